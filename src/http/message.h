@@ -1,0 +1,73 @@
+// What a handler reads (Request) and what it fills (Answer). Handlers describe; the connection delivers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace http {
+
+struct Field {
+  std::string name;
+  std::string value;
+};
+
+// Case-insensitive comparison of field names.
+bool sameFieldName(std::string_view a, std::string_view b);
+
+struct Request {
+  std::string method;
+  std::string target;   // as received
+  std::string rawPath;  // the target's path, escapes kept, no query
+  std::string rawQuery; // after the first "?", empty when none
+  std::string path;     // rawPath with percent-escapes resolved
+  int versionMajor = 1;
+  int versionMinor = 1;
+  std::vector<Field> headers;  // in the order received
+  std::string peer;            // "address:port" of the client
+
+  // The first value of a field, "" when absent.
+  std::string_view header(std::string_view name) const;
+  bool hasHeader(std::string_view name) const;
+};
+
+// The answer's own fields. Names are kept as the handler spells them (canonical form); set() replaces
+// every earlier value of the same name.
+class Fields {
+ public:
+  void set(std::string_view name, std::string value);
+  void remove(std::string_view name);
+  const std::string* find(std::string_view name) const;
+  bool has(std::string_view name) const { return find(name) != nullptr; }
+  const std::vector<Field>& all() const { return fields_; }
+
+ private:
+  std::vector<Field> fields_;
+};
+
+// A piece of a file-backed body: literal bytes first, then `length` bytes of the file from `offset`.
+struct BodySegment {
+  std::string prefix;
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+};
+
+struct Answer {
+  int status = 200;
+  Fields fields;
+  // A body held in memory. Unless the handler set Content-Length, its length counts as undeclared and
+  // the connection frames it (exact length up to 2,048 bytes, chunked or close-delimited beyond).
+  std::string body;
+  // A body streamed from an open file, segment by segment; the handler declares Content-Length.
+  std::shared_ptr<platform::File> file;
+  std::vector<BodySegment> segments;
+};
+
+using Handler = std::function<void(Answer&, const Request&)>;
+
+}  // namespace http

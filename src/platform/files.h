@@ -1,0 +1,66 @@
+// Read-only access to files and directories.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace platform {
+
+struct FileInfo {
+  bool isDirectory = false;
+  std::int64_t size = 0;
+  // Nanoseconds since the Unix epoch; 0 when the system reports no time.
+  std::int64_t modifiedNs = 0;
+};
+
+struct DirectoryEntry {
+  std::string name;
+  bool isDirectory = false;
+};
+
+// An open file or directory. Errors carry ErrorKind::notFound (ENOENT, ENOTDIR; Windows 2, 3, 53) or
+// ErrorKind::accessDenied (EACCES, EPERM; Windows 5); everything else is ErrorKind::other.
+class File {
+ public:
+#ifdef _WIN32
+  using NativeHandle = void*;
+#else
+  using NativeHandle = int;
+#endif
+
+  static Result<File> open(const std::string& path);
+
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  Result<FileInfo> info() const;
+  // Reads at the current position; 0 at the end.
+  Result<std::size_t> read(char* buffer, std::size_t size);
+  // Reads at an offset without moving the position; 0 at the end.
+  Result<std::size_t> readAt(std::int64_t offset, char* buffer, std::size_t size) const;
+  Result<void> seek(std::int64_t offset);
+  // The entries of an open directory, without "." and "..", in the order the system gives them.
+  Result<std::vector<DirectoryEntry>> readDirectory();
+
+  NativeHandle nativeHandle() const { return handle_; }
+
+ private:
+  explicit File(NativeHandle handle, std::string path);
+  NativeHandle handle_;
+  std::string path_;
+};
+
+// The status of a path, following links.
+Result<FileInfo> pathInfo(const std::string& path);
+
+// True when the path names an entry that exists and is not a directory; false on any failure.
+bool fileExists(const std::string& path);
+
+}  // namespace platform
