@@ -1,0 +1,24 @@
+// Conditional requests: the validators that turn a file answer into 304 or 412, and If-Range.
+#pragma once
+
+#include <cstdint>
+
+#include "http/message.h"
+
+namespace server {
+
+enum class Precondition { proceed, notModified, failed };
+
+struct ConditionOutcome {
+  Precondition result = Precondition::proceed;
+  // False when If-Range drops the Range header (the whole file is sent).
+  bool rangeApplies = true;
+};
+
+// For a file whose modification time is `modifiedNs` (0: unspecified).
+ConditionOutcome evaluateConditions(const http::Request& request, std::int64_t modifiedNs);
+
+// A directory listing consults If-Modified-Since only (GET and HEAD).
+bool directoryNotModified(const http::Request& request, std::int64_t modifiedNs);
+
+}  // namespace server
