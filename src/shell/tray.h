@@ -1,0 +1,38 @@
+// The notification-area facility: a loop on the calling thread, an icon with a tooltip, and a menu whose
+// items offer clicks to whoever waits on them. Every operation is safe from any thread while the loop runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace shell {
+
+// Owned by the facility for the life of the program; callers keep references.
+struct TrayItem {
+  std::uint32_t id = 0;
+  std::string title;
+  std::string tooltip;  // stored only; no menu shows it
+  bool disabled = false;
+};
+
+// Runs the loop on the calling thread until it ends. `onReady` runs once in a task of its own after the
+// icon is in place; `onExit` runs exactly once, on the first of quit, the window's destruction and the
+// end of the session.
+void runTray(std::function<void()> onReady, std::function<void()> onExit);
+
+void setTrayIcon(std::span<const unsigned char> ico);
+void setTrayTooltip(const std::string& text);
+TrayItem& addTrayItem(const std::string& title, const std::string& tooltip);
+void disableTrayItem(TrayItem& item);
+void addTraySeparator();
+
+// Blocks until one of `items` is clicked while this call waits, and returns it. Clicks that come while
+// nobody waits are lost.
+TrayItem& waitForTrayClick(std::span<TrayItem* const> items);
+
+// Once-only: the first call runs the quit sequence; calls racing with it wait for it; later ones do nothing.
+void quitTray();
+
+}  // namespace shell
