@@ -1,0 +1,54 @@
+#include "launcher/main.h"
+
+#include <thread>
+
+#include "launcher/port_probe.h"
+#include "launcher/web_root.h"
+#include "platform/socket.h"
+#include "server/serve_web.h"
+#include "shell/menu.h"
+#include "shell/message.h"
+#include "shell/product.h"
+#include "shell/tray.h"
+
+namespace launcher {
+namespace {
+
+std::string formBaseURL() {
+  return "http://" + std::string(serverHost) + ":" + std::to_string(serverPort) + "/";
+}
+
+}  // namespace
+
+int main() {
+  auto webRoot = findWebRoot();
+  if (!webRoot) {
+    shell::messageBox(shell::appTitle, webRoot.error().text);
+    return 1;
+  }
+  const std::string baseURL = formBaseURL();
+  const std::string appURL = baseURL + mainPageName;
+
+  if (portOpen()) {
+    (void)shell::openBrowser(appURL);
+    shell::messageBox(shell::appTitle, "Already running at " + appURL +
+                                           "\nOpened in your browser.\nStop it from the existing "
+                                           "tray icon.");
+    return 0;
+  }
+
+  auto listener = platform::listenTcp(serverHost, serverPort);
+  if (!listener) {
+    shell::messageBox(shell::appTitle,
+                      "Server failed to bind " + listenAddress() + ":\n" + listener.error().text);
+    return 1;
+  }
+
+  std::thread(server::serveWeb, std::move(listener.value()), webRoot.value()).detach();
+  std::thread([appURL] { (void)shell::openBrowser(appURL); }).detach();
+  shell::configureMenu(baseURL, appURL, server::closeHttpServer);
+  shell::runTray(shell::onReady, shell::onExit);
+  return 0;
+}
+
+}  // namespace launcher

@@ -1,0 +1,37 @@
+#include "server/serve_web.h"
+
+#include "http/router.h"
+#include "server/static_files.h"
+#include "server/web_handler.h"
+#include "shell/message.h"
+#include "shell/product.h"
+#include "shell/tray.h"
+
+namespace server {
+
+std::atomic<http::Server*> httpServer{nullptr};
+
+void serveWeb(platform::Listener listener, const std::string& webRoot) {
+  // Router, files and handler live as long as the server, which lives as long as the process.
+  auto* router = new http::Router;
+  auto* staticFiles = new StaticFiles(webRoot);
+  auto* webHandler = new WebHandler(*staticFiles);
+  router->handle("/", [webHandler](http::Answer& answer, const http::Request& request) {
+    webHandler->serve(answer, request);
+  });
+  auto* server = new http::Server([router](http::Answer& answer, const http::Request& request) {
+    router->serve(answer, request);
+  });
+  httpServer.store(server, std::memory_order_release);
+
+  const platform::Result<void> result = server->serve(std::move(listener));
+  if (result.ok() || http::isServerClosed(result.error())) return;
+  shell::messageBox(shell::appTitle, "Server failed:\n" + result.error().text);
+  shell::quitTray();
+}
+
+void closeHttpServer() {
+  if (http::Server* server = httpServer.load(std::memory_order_acquire)) (void)server->close();
+}
+
+}  // namespace server

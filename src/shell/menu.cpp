@@ -1,0 +1,93 @@
+#include "shell/menu.h"
+
+#include <array>
+#include <thread>
+
+#include "assets/icon_data.h"
+#include "shell/message.h"
+#include "shell/product.h"
+
+namespace shell {
+namespace {
+
+struct MenuSettings {
+  std::string baseURL;
+  std::string appURL;
+  std::function<void()> stopServer;
+};
+
+MenuSettings& settings() {
+  static MenuSettings instance;
+  return instance;
+}
+
+enum Action { openApp, openBoard, openManual, openOnlineApp, openProductPage, showAbout, exitApp };
+
+std::string boardURL() { return settings().baseURL + "gmc_interactive.html"; }
+std::string manualURL() { return settings().baseURL + "gm_manual.html"; }
+
+void perform(Action action) {
+  const MenuSettings& s = settings();
+  switch (action) {
+    case openApp: (void)openBrowser(s.appURL); break;
+    case openBoard: (void)openBrowser(boardURL()); break;
+    case openManual: (void)openBrowser(manualURL()); break;
+    case openOnlineApp: (void)openBrowser(onlineAppURL()); break;
+    case openProductPage: (void)openBrowser(productPageURL()); break;
+    case showAbout: messageBox(appVersionTitle, aboutText(s.baseURL, s.appURL)); break;
+    case exitApp: quitTray(); break;
+  }
+}
+
+}  // namespace
+
+std::string onlineAppURL() { return std::string("https://") + onlineHost + "/gmc.html"; }
+std::string productPageURL() { return std::string("https://") + onlineHost + "/geiger_counter.html"; }
+
+std::string aboutText(const std::string& baseURL, const std::string& appURL) {
+  return "Offline Web Serial launcher for the Ostrel Geiger-Muller Counter.\n\nLocal webapp:\n  " +
+         appURL + "\n" + "Lab manual:\n  " + baseURL + "gm_manual.html\n\n" + "Online webapp:\n  " +
+         onlineAppURL() + "\n" + "Product page:\n  " + productPageURL() + "\n\n" + homePageURL;
+}
+
+void configureMenu(std::string baseURL, std::string appURL, std::function<void()> stopServer) {
+  settings() = MenuSettings{std::move(baseURL), std::move(appURL), std::move(stopServer)};
+}
+
+void onReady() {
+  const MenuSettings& s = settings();
+  setTrayIcon(assets::iconData);
+  setTrayTooltip(std::string(appTitle) + "\n" + s.appURL);
+  disableTrayItem(addTrayItem(appVersionTitle, appTitle));
+  addTraySeparator();
+  // In Action order, so an item's index is its action.
+  std::array<TrayItem*, 7> items{};
+  items[openApp] = &addTrayItem("Open GM Counter Webapp", s.appURL);
+  items[openBoard] = &addTrayItem("Interactive Board View", boardURL());
+  items[openManual] = &addTrayItem("Lab Manual (Printable A4)", manualURL());
+  addTraySeparator();
+  items[openOnlineApp] = &addTrayItem("Online Webapp (" + std::string(onlineHost) + ")", onlineAppURL());
+  items[openProductPage] = &addTrayItem("Product Page (geiger_counter.html)", productPageURL());
+  addTraySeparator();
+  items[showAbout] = &addTrayItem("About", "About Ostrel GM Counter");
+  addTraySeparator();
+  items[exitApp] = &addTrayItem("Exit", "Stop server and quit");
+  std::thread([items] { menuLoop(items); }).detach();
+}
+
+void menuLoop(std::span<TrayItem* const> items) {
+  for (;;) {
+    const TrayItem& clicked = waitForTrayClick(items);
+    for (std::size_t action = 0; action < items.size(); ++action) {
+      if (items[action] != &clicked) continue;
+      perform(static_cast<Action>(action));
+      if (action == exitApp) return;
+    }
+  }
+}
+
+void onExit() {
+  if (settings().stopServer) settings().stopServer();
+}
+
+}  // namespace shell
