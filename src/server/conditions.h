@@ -15,7 +15,9 @@ struct ConditionOutcome {
   bool rangeApplies = true;
 };
 
-// For a file whose modification time is `modifiedNs` (0: unspecified).
+// For a file whose modification time is `modifiedNs`, nanoseconds since the epoch; 0 (missing or
+// exactly the epoch) is unspecified and disables the date validators. Times compare in whole
+// seconds. Without a specified time If-Range never holds, since no Last-Modified was sent to match.
 ConditionOutcome evaluateConditions(const http::Request& request, std::int64_t modifiedNs);
 
 // A directory listing consults If-Modified-Since only (GET and HEAD).

@@ -1,0 +1,111 @@
+#include "server/conditions.h"
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "http/http_date.h"
+
+namespace server {
+namespace {
+
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool isTagCharacter(unsigned char c) { return c == 0x21 || (c >= 0x23 && c <= 0x7E) || c >= 0x80; }
+
+// The length of the entity tag (W/ optional, then a quoted string) that starts `text`; 0 if none.
+std::size_t entityTagLength(std::string_view text) {
+  const std::size_t open = text.starts_with("W/") ? 2 : 0;
+  if (text.size() <= open || text[open] != '"') return 0;
+  for (std::size_t i = open + 1; i < text.size(); ++i) {
+    if (text[i] == '"') return i + 1;
+    if (!isTagCharacter(static_cast<unsigned char>(text[i]))) return 0;
+  }
+  return 0;
+}
+
+std::string_view skipSpace(std::string_view text) {
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// No entity tag is ever sent, so only "*" can match; an element that is no tag ends the list.
+bool listHasWildcard(std::string_view list) {
+  while (true) {
+    while (!list.empty() && (isSpace(list.front()) || list.front() == ',')) list.remove_prefix(1);
+    if (list.empty()) return false;
+    if (list.front() == '*') return true;
+    const std::size_t tag = entityTagLength(list);
+    if (tag == 0) return false;
+    list.remove_prefix(tag);
+  }
+}
+
+// Validators compare in whole seconds, the precision of Last-Modified.
+std::optional<std::int64_t> wholeSeconds(std::int64_t modifiedNs) {
+  if (modifiedNs == 0) return std::nullopt;
+  const std::int64_t seconds = modifiedNs / kNanosecondsPerSecond;
+  return modifiedNs % kNanosecondsPerSecond < 0 ? seconds - 1 : seconds;
+}
+
+bool isGetOrHead(const http::Request& request) {
+  return request.method == "GET" || request.method == "HEAD";
+}
+
+// True when the header holds a date before the file's time; an unusable header never fails.
+bool modifiedAfter(std::string_view value, std::optional<std::int64_t> seconds) {
+  if (value.empty() || !seconds) return false;
+  const auto date = http::parseHttpDate(value);
+  return date && *seconds > *date;
+}
+
+bool notModifiedSince(const http::Request& request, std::optional<std::int64_t> seconds) {
+  const std::string_view value = request.header("If-Modified-Since");
+  if (value.empty() || !seconds || !isGetOrHead(request)) return false;
+  const auto date = http::parseHttpDate(value);
+  return date && *seconds <= *date;
+}
+
+// An entity tag can never match, and without a time of ours no date can be one we sent.
+bool ifRangeHolds(std::string_view value, std::optional<std::int64_t> seconds) {
+  if (entityTagLength(skipSpace(value)) > 0 || !seconds) return false;
+  const auto date = http::parseHttpDate(value);
+  return date && *date == *seconds;
+}
+
+bool rangeApplies(const http::Request& request, std::optional<std::int64_t> seconds) {
+  const std::string_view ifRange = request.header("If-Range");
+  if (request.header("Range").empty() || ifRange.empty() || !isGetOrHead(request)) return true;
+  return ifRangeHolds(ifRange, seconds);
+}
+
+// If-Unmodified-Since counts only without If-Match.
+bool preconditionFails(const http::Request& request, std::optional<std::int64_t> seconds) {
+  const std::string_view ifMatch = request.header("If-Match");
+  if (!ifMatch.empty()) return !listHasWildcard(ifMatch);
+  return modifiedAfter(request.header("If-Unmodified-Since"), seconds);
+}
+
+}  // namespace
+
+ConditionOutcome evaluateConditions(const http::Request& request, std::int64_t modifiedNs) {
+  const auto seconds = wholeSeconds(modifiedNs);
+  if (preconditionFails(request, seconds)) return {Precondition::failed};
+  const std::string_view ifNoneMatch = request.header("If-None-Match");
+  if (!ifNoneMatch.empty()) {
+    if (listHasWildcard(ifNoneMatch)) {
+      return {isGetOrHead(request) ? Precondition::notModified : Precondition::failed};
+    }
+  } else if (notModifiedSince(request, seconds)) {
+    return {Precondition::notModified};
+  }
+  return {Precondition::proceed, rangeApplies(request, seconds)};
+}
+
+bool directoryNotModified(const http::Request& request, std::int64_t modifiedNs) {
+  return notModifiedSince(request, wholeSeconds(modifiedNs));
+}
+
+}  // namespace server

@@ -1,0 +1,60 @@
+#include <array>
+#include <cstddef>
+
+#include "platform/random.h"
+#include "server/ranges.h"
+
+namespace server {
+namespace {
+
+constexpr std::size_t kBoundaryBytes = 30;
+
+std::string partPrefix(bool firstPart, std::string_view boundary, const ByteRange& range,
+                       std::int64_t size, std::string_view partType) {
+  std::string prefix(firstPart ? "--" : "\r\n--");
+  prefix.append(boundary);
+  // Part header lines go sorted by name.
+  prefix.append("\r\nContent-Range: ");
+  prefix.append(contentRange(range, size));
+  prefix.append("\r\nContent-Type: ");
+  prefix.append(partType);
+  prefix.append("\r\n\r\n");
+  return prefix;
+}
+
+}  // namespace
+
+MultipartPlan planMultipart(const std::vector<ByteRange>& ranges, std::int64_t size,
+                            std::string_view partType, std::string_view boundary) {
+  MultipartPlan plan;
+  plan.contentType = "multipart/byteranges; boundary=";
+  plan.contentType.append(boundary);
+  plan.segments.reserve(ranges.size() + 1);
+  for (const ByteRange& range : ranges) {
+    http::BodySegment segment{partPrefix(plan.segments.empty(), boundary, range, size, partType),
+                              range.first, range.length};
+    plan.length += static_cast<std::int64_t>(segment.prefix.size()) + segment.length;
+    plan.segments.push_back(std::move(segment));
+  }
+  http::BodySegment closing{"\r\n--" + std::string(boundary) + "--\r\n", 0, 0};
+  plan.length += static_cast<std::int64_t>(closing.prefix.size());
+  plan.segments.push_back(std::move(closing));
+  return plan;
+}
+
+platform::Result<std::string> newBoundary() {
+  std::array<unsigned char, kBoundaryBytes> bytes{};
+  if (auto drawn = platform::randomBytes(bytes.data(), bytes.size()); !drawn) {
+    return drawn.error();
+  }
+  constexpr std::string_view kHex = "0123456789abcdef";
+  std::string boundary;
+  boundary.reserve(2 * bytes.size());
+  for (const unsigned char byte : bytes) {
+    boundary.push_back(kHex[byte >> 4]);
+    boundary.push_back(kHex[byte & 0x0F]);
+  }
+  return boundary;
+}
+
+}  // namespace server

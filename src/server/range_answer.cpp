@@ -1,0 +1,72 @@
+#include <utility>
+
+#include "server/ranges.h"
+
+namespace server {
+namespace {
+
+void sendFileSegments(http::Answer& answer, int status, std::vector<http::BodySegment> segments,
+                      std::int64_t length, std::shared_ptr<platform::File> file) {
+  answer.status = status;
+  answer.fields.set("Accept-Ranges", "bytes");
+  answer.fields.set("Content-Length", std::to_string(length));
+  answer.segments = std::move(segments);
+  answer.file = std::move(file);
+}
+
+void sendRangeError(http::Answer& answer, std::string_view message) {
+  answer.status = 416;
+  answer.fields.set("Content-Type", "text/plain; charset=utf-8");
+  answer.fields.set("X-Content-Type-Options", "nosniff");
+  answer.body = std::string(message) + "\n";
+}
+
+void sendMultipart(http::Answer& answer, const std::vector<ByteRange>& ranges, std::int64_t size,
+                   std::shared_ptr<platform::File> file, std::string_view boundary) {
+  const std::string* partType = answer.fields.find("Content-Type");
+  MultipartPlan plan = planMultipart(ranges, size, partType ? *partType : "", boundary);
+  answer.fields.set("Content-Type", std::move(plan.contentType));
+  sendFileSegments(answer, 206, std::move(plan.segments), plan.length, std::move(file));
+}
+
+}  // namespace
+
+platform::Result<void> applyRanges(http::Answer& answer, const RangeDecision& decision,
+                                   std::int64_t size, std::shared_ptr<platform::File> file) {
+  std::string boundary;
+  if (decision.kind == RangeDecision::Kind::partial && decision.ranges.size() > 1) {
+    auto drawn = newBoundary();
+    if (!drawn) return drawn.error();
+    boundary = std::move(*drawn);
+  }
+  applyRanges(answer, decision, size, std::move(file), boundary);
+  return {};
+}
+
+void applyRanges(http::Answer& answer, const RangeDecision& decision, std::int64_t size,
+                 std::shared_ptr<platform::File> file, std::string_view boundary) {
+  using Kind = RangeDecision::Kind;
+  switch (decision.kind) {
+    case Kind::whole:
+      sendFileSegments(answer, 200, {{"", 0, size}}, size, std::move(file));
+      return;
+    case Kind::invalid:
+      sendRangeError(answer, "invalid range");
+      return;
+    case Kind::noOverlap:
+      answer.fields.set("Content-Range", "bytes */" + std::to_string(size));
+      sendRangeError(answer, "invalid range: failed to overlap");
+      return;
+    case Kind::partial:
+      break;
+  }
+  if (decision.ranges.size() > 1) {
+    sendMultipart(answer, decision.ranges, size, std::move(file), boundary);
+    return;
+  }
+  const ByteRange& range = decision.ranges.front();
+  answer.fields.set("Content-Range", contentRange(range, size));
+  sendFileSegments(answer, 206, {{"", range.first, range.length}}, range.length, std::move(file));
+}
+
+}  // namespace server
