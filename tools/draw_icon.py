@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Draws the tray icon and writes it as an ICO of six PNG images (16 to 256 pixels).
+
+A magnifying glass whose lens is a radiation warning sign. Pure standard library: every pixel is
+supersampled against a few analytic shapes, so the edges come out anti-aliased at every size.
+
+Usage: tools/draw_icon.py [OUTPUT]   (default: src/assets/icon.ico beside this script's repository)
+"""
+
+import math
+import pathlib
+import struct
+import sys
+import zlib
+
+SIZES = (16, 32, 48, 64, 128, 256)
+
+BLACK = (14, 14, 14)
+YELLOW = (255, 214, 0)
+PALE = (214, 240, 120)  # the paler yellow-green of the lens highlight
+GREY = (150, 150, 150)
+GREY_LIGHT = (205, 205, 205)
+GREY_DARK = (96, 96, 96)
+
+# Geometry in units of the icon's side, origin top left, y pointing down. The small sizes get a bigger
+# lens, a shorter handle and bolder parts, since a pixel there is a large share of the picture.
+LARGE = dict(lens=0.40, rim_outer=0.355, rim_inner=0.265, blade_outer=0.235, blade_inner=0.085,
+             ring_outer=0.062, centre=0.030, handle_end=0.885, handle_half_width=0.075)
+SMALL = dict(lens=0.4375, rim_outer=0.375, rim_inner=0.30, blade_outer=0.255, blade_inner=0.10,
+             ring_outer=0.0625, centre=0.0, handle_end=0.90, handle_half_width=0.08)
+BLADE_HALF_ANGLE = math.radians(30)
+
+
+def lerp(a, b, t):
+    return tuple(x + (y - x) * t for x, y in zip(a, b))
+
+
+def smoothstep(edge0, edge1, x):
+    t = min(1.0, max(0.0, (x - edge0) / (edge1 - edge0)))
+    return t * t * (3 - 2 * t)
+
+
+class Drawing:
+    """The picture at one size: outline widths never drop below about one pixel."""
+
+    def __init__(self, size):
+        pixel = 1.0 / size
+        self.__dict__.update(SMALL if size <= 16 else LARGE)
+        self.outline = max(0.028, 1.0 * pixel)
+        self.gap = max(0.0, 0.9 * pixel - 0.02)  # widens the trefoil's black gaps when small
+        start = self.lens + 0.2
+        self.handle_from = (start, start)
+        self.handle_to = (self.handle_end, self.handle_end)
+
+    def colour(self, x, y):
+        """Returns the RGB colour at (x, y), or None where the background shows."""
+        dx, dy = x - self.lens, y - self.lens
+        r = math.hypot(dx, dy)
+        if r <= self.rim_inner:
+            return self.sign(dx, dy, r)
+        if r <= self.rim_outer:
+            return self.rim(dx, dy)
+        if r <= self.rim_outer + self.outline:
+            return BLACK
+        return self.handle(x, y)
+
+    def sign(self, dx, dy, r):
+        yellow = self.shaded(dx, dy)
+        if r <= self.centre:
+            return BLACK
+        if r <= self.ring_outer:
+            return yellow
+        if r < self.blade_inner or r > self.blade_outer:
+            return BLACK
+        # Blades point down, upper left and upper right, 60 degrees wide with 60 degree gaps.
+        angle = math.atan2(dy, dx) - math.pi / 2
+        offset = abs((angle + math.pi / 3) % (2 * math.pi / 3) - math.pi / 3)
+        half = BLADE_HALF_ANGLE - self.gap / r
+        return yellow if offset <= half else BLACK
+
+    def rim(self, dx, dy):
+        # A gentle bevel: lighter towards the top left, where the light falls.
+        light = (-(dx + dy) / math.sqrt(2)) / self.rim_outer
+        return lerp(YELLOW, (255, 236, 90), smoothstep(0.2, 1.0, light) * 0.8)
+
+    def shaded(self, dx, dy):
+        # The upper left part of the sign takes the paler yellow-green, as if lit through the glass.
+        along = (-(dx + dy) / math.sqrt(2)) / self.rim_inner
+        return lerp(YELLOW, PALE, smoothstep(-0.05, 0.35, along))
+
+    def handle(self, x, y):
+        (ax, ay), (bx, by) = self.handle_from, self.handle_to
+        vx, vy = bx - ax, by - ay
+        length2 = vx * vx + vy * vy
+        t = max(0.0, min(1.0, ((x - ax) * vx + (y - ay) * vy) / length2))
+        px, py = ax + t * vx, ay + t * vy
+        distance = math.hypot(x - px, y - py)
+        if distance > self.handle_half_width + self.outline:
+            return None
+        if distance > self.handle_half_width:
+            return BLACK
+        # Rounded look: lit along one side of its length, darker on the other.
+        side = ((x - px) * vy - (y - py) * vx) / math.sqrt(length2) / self.handle_half_width
+        if side < 0:
+            return lerp(GREY, GREY_LIGHT, smoothstep(0.0, 0.7, -side) * (1 - abs(side) ** 4))
+        return lerp(GREY, GREY_DARK, smoothstep(0.2, 1.0, side))
+
+
+def render(size):
+    """Returns rows of RGBA bytes, each pixel the average of a grid of samples."""
+    drawing = Drawing(size)
+    grid = 8 if size <= 64 else 4
+    offsets = [(i + 0.5) / grid for i in range(grid)]
+    samples = grid * grid
+    rows = []
+    for py in range(size):
+        row = bytearray()
+        for px in range(size):
+            red = green = blue = covered = 0.0
+            for oy in offsets:
+                y = (py + oy) / size
+                for ox in offsets:
+                    colour = drawing.colour((px + ox) / size, y)
+                    if colour is not None:
+                        red += colour[0]
+                        green += colour[1]
+                        blue += colour[2]
+                        covered += 1
+            if covered:
+                row += bytes((round(red / covered), round(green / covered), round(blue / covered),
+                              round(255 * covered / samples)))
+            else:
+                row += bytes(4)
+        rows.append(bytes(row))
+    return rows
+
+
+def png(size, rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    raw = b"".join(b"\x00" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
+            chunk(b"IEND", b""))
+
+
+def ico(images):
+    """Packs (size, png bytes) pairs, ascending, into an icon container."""
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(directory) + 16 * len(images)
+    entries, data = b"", b""
+    for size, image in images:
+        side = 0 if size >= 256 else size
+        entries += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(image), offset + len(data))
+        data += image
+    return directory + entries + data
+
+
+def main():
+    default = pathlib.Path(__file__).resolve().parent.parent / "src" / "assets" / "icon.ico"
+    output = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else default
+    images = [(size, png(size, render(size))) for size in SIZES]
+    output.write_bytes(ico(images))
+    print(f"{output}: {output.stat().st_size} bytes")
+
+
+if __name__ == "__main__":
+    main()
