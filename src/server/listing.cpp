@@ -1,0 +1,82 @@
+#include "server/listing.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace server {
+namespace {
+
+bool keptInLink(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("-_.~$&+,/:;=@").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string percentEncode(std::string_view name) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (keptInLink(byte)) {
+      out += c;
+    } else {
+      out += '%';
+      out += hex[byte >> 4];
+      out += hex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+// A colon before the first slash would make the browser read the link as a scheme.
+std::string linkFor(std::string_view name) {
+  const std::string_view firstSegment = name.substr(0, name.find('/'));
+  const std::string prefix = firstSegment.find(':') != std::string_view::npos ? "./" : "";
+  return prefix + percentEncode(name);
+}
+
+std::string_view entityFor(char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&#34;";
+    case '\'':
+      return "&#39;";
+    default:
+      return {};
+  }
+}
+
+std::string escapeText(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    const std::string_view entity = entityFor(c);
+    if (entity.empty()) {
+      out += c;
+    } else {
+      out += entity;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string renderListing(std::vector<platform::DirectoryEntry> entries) {
+  // std::string compares as unsigned bytes, so this is the byte order of the UTF-8 names.
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
+  std::string body = "<pre>\n";
+  for (const platform::DirectoryEntry& entry : entries) {
+    const std::string name = entry.isDirectory ? entry.name + "/" : entry.name;
+    body += "<a href=\"" + linkFor(name) + "\">" + escapeText(name) + "</a>\n";
+  }
+  body += "</pre>\n";
+  return body;
+}
+
+}  // namespace server
