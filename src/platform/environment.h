@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// The variable's value, or nothing when it is not set. On Windows the name matches regardless of case.
+// The variable's value, or nothing when it is not set. On Windows the name matches regardless of
+// case.
 std::optional<std::string> environmentVariable(const std::string& name);
 
 }  // namespace platform

@@ -22,8 +22,8 @@ struct DirectoryEntry {
   bool isDirectory = false;
 };
 
-// An open file or directory. Errors carry ErrorKind::notFound (ENOENT, ENOTDIR; Windows 2, 3, 53) or
-// ErrorKind::accessDenied (EACCES, EPERM; Windows 5); everything else is ErrorKind::other.
+// An open file or directory. Errors carry ErrorKind::notFound (ENOENT, ENOTDIR; Windows 2, 3, 53)
+// or ErrorKind::accessDenied (EACCES, EPERM; Windows 5); everything else is ErrorKind::other.
 class File {
  public:
 #ifdef _WIN32
@@ -41,10 +41,13 @@ class File {
   ~File();
 
   Result<FileInfo> info() const;
-  // Reads at the current position; 0 at the end.
+  // Reads at the current position and moves it on; 0 at the end. The position is the File's own, so
+  // readAt may run at the same time from other threads.
   Result<std::size_t> read(char* buffer, std::size_t size);
-  // Reads at an offset without moving the position; 0 at the end.
+  // Reads at an offset without moving the position; 0 at the end. Safe to call from several
+  // threads.
   Result<std::size_t> readAt(std::int64_t offset, char* buffer, std::size_t size) const;
+  // Sets the position from the start of the file.
   Result<void> seek(std::int64_t offset);
   // The entries of an open directory, without "." and "..", in the order the system gives them.
   Result<std::vector<DirectoryEntry>> readDirectory();
@@ -55,6 +58,7 @@ class File {
   explicit File(NativeHandle handle, std::string path);
   NativeHandle handle_;
   std::string path_;
+  std::int64_t position_ = 0;
 };
 
 // The status of a path, following links.

@@ -14,9 +14,9 @@ namespace platform {
 // Where a program name is looked for, as the Windows command interpreter's start rules have it.
 struct ProgramSearch {
   std::string currentDirectory;
-  bool searchCurrentDirectory = true;        // false when NoDefaultCurrentDirectoryInExePath exists
-  std::optional<std::string> path;           // PATH
-  std::optional<std::string> pathExt;        // PATHEXT
+  bool searchCurrentDirectory = true;  // false when NoDefaultCurrentDirectoryInExePath exists
+  std::optional<std::string> path;     // PATH
+  std::optional<std::string> pathExt;  // PATHEXT
   std::function<bool(const std::string&)> isFile;  // exists and is not a directory
 };
 
@@ -27,8 +27,8 @@ Result<std::string> findWindowsProgram(std::string_view name, const ProgramSearc
 // Arguments quoted by the usual Windows rules and joined by single blanks.
 std::string windowsCommandLine(const std::vector<std::string>& arguments);
 
-// Runs `program` (found through PATH) with `arguments`, standard streams on the null device, its window
-// hidden on Windows; does not wait. The first argument is the program's own name.
+// Runs `program` (found through PATH) with `arguments`, standard streams on the null device, its
+// window hidden on Windows; does not wait. The first argument is the program's own name.
 Result<void> startDetached(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace platform

@@ -1,4 +1,5 @@
-// The few socket operations that start-up needs; serving itself adopts the listener's native handle.
+// The few socket operations that start-up needs; serving itself adopts the listener's native
+// handle.
 #pragma once
 
 #include <chrono>
@@ -38,8 +39,8 @@ class Listener {
   bool valid_ = false;
 };
 
-// Binds `host:port` (a numeric IPv4 address). No socket option is set, except SO_REUSEADDR on Linux so
-// that a restart is not refused while closed connections linger in TIME_WAIT. The error text is
+// Binds `host:port` (a numeric IPv4 address). No socket option is set, except SO_REUSEADDR on Linux
+// so that a restart is not refused while closed connections linger in TIME_WAIT. The error text is
 // "listen tcp HOST:PORT: STEP: REASON", STEP being "bind" or "listen" (or "socket").
 Result<Listener> listenTcp(const std::string& host, std::uint16_t port);
 

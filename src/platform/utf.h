@@ -9,7 +9,8 @@ namespace platform {
 
 bool isValidUtf8(std::string_view text);
 
-// Invalid bytes become U+FFFD. Nothing for a text that holds a zero character: it cannot be handed over.
+// Invalid bytes become U+FFFD. Nothing for a text that holds a zero character: it cannot be handed
+// over.
 std::optional<std::u16string> toUtf16(std::string_view text);
 
 // Unpaired surrogates become U+FFFD.

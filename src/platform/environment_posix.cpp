@@ -1,0 +1,16 @@
+// The process environment on Linux.
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/environment.h"
+
+namespace platform {
+
+std::optional<std::string> environmentVariable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+// The errors of the file operations, shared by both systems' implementations.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace platform {
+
+// "STEP PATH: REASON" with the kind that callers branch on, from an errno value or a Win32 code.
+Error fileError(std::string_view step, const std::string& path, int code);
+
+}  // namespace platform

@@ -1,0 +1,133 @@
+// Files and directories through file descriptors.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file_error.h"
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+constexpr int noHandle = -1;
+
+FileInfo infoOf(const struct stat& status) {
+  FileInfo info;
+  info.isDirectory = S_ISDIR(status.st_mode);
+  info.size = status.st_size;
+  info.modifiedNs =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+  return info;
+}
+
+bool holdsZero(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { closedir(directory); }
+};
+
+// Follows links, so a link to a directory lists as a directory; a broken one as a plain entry.
+bool entryIsDirectory(DIR* directory, const char* name) {
+  struct stat status;
+  return fstatat(dirfd(directory), name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+File::File(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, noHandle)),
+      path_(std::move(other.path_)),
+      position_(other.position_) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != noHandle) close(handle_);
+    handle_ = std::exchange(other.handle_, noHandle);
+    path_ = std::move(other.path_);
+    position_ = other.position_;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (handle_ != noHandle) close(handle_);
+}
+
+Result<File> File::open(const std::string& path) {
+  if (holdsZero(path)) return fileError("open", path, EINVAL);
+  // O_NONBLOCK only keeps a FIFO in the folder from blocking the open; files and directories ignore
+  // it.
+  int handle;
+  do {
+    handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) return fileError("open", path, errno);
+  return File(handle, path);
+}
+
+Result<FileInfo> File::info() const {
+  struct stat status;
+  if (fstat(handle_, &status) != 0) return fileError("stat", path_, errno);
+  return infoOf(status);
+}
+
+Result<std::size_t> File::readAt(std::int64_t offset, char* buffer, std::size_t size) const {
+  if (offset < 0) return fileError("read", path_, EINVAL);
+  const std::size_t wanted = size < SSIZE_MAX ? size : SSIZE_MAX;
+  ssize_t count;
+  do {
+    count = pread(handle_, buffer, wanted, offset);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) return fileError("read", path_, errno);
+  return static_cast<std::size_t>(count);
+}
+
+Result<void> File::seek(std::int64_t offset) {
+  if (offset < 0) return fileError("seek", path_, EINVAL);
+  position_ = offset;
+  return {};
+}
+
+Result<std::vector<DirectoryEntry>> File::readDirectory() {
+  // The stream owns and closes its descriptor, so it gets a duplicate; rewinding undoes an earlier
+  // read.
+  const int duplicate = fcntl(handle_, F_DUPFD_CLOEXEC, 0);
+  if (duplicate < 0) return fileError("readdir", path_, errno);
+  std::unique_ptr<DIR, DirectoryCloser> directory(fdopendir(duplicate));
+  if (!directory) {
+    const int code = errno;
+    close(duplicate);
+    return fileError("readdir", path_, code);
+  }
+  rewinddir(directory.get());
+  std::vector<DirectoryEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(directory.get());
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries.push_back({name, entryIsDirectory(directory.get(), entry->d_name)});
+  }
+  if (errno != 0) return fileError("readdir", path_, errno);
+  return entries;
+}
+
+Result<FileInfo> pathInfo(const std::string& path) {
+  if (holdsZero(path)) return fileError("stat", path, EINVAL);
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return fileError("stat", path, errno);
+  return infoOf(status);
+}
+
+}  // namespace platform
