@@ -1,0 +1,76 @@
+#include "server/content_types.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "server/lower_case.h"
+#include "server/media_type.h"
+
+namespace server {
+namespace {
+
+constexpr std::pair<const char*, const char*> builtInRows[] = {
+    {".avif", "image/avif"},
+    {".css", "text/css; charset=utf-8"},
+    {".gif", "image/gif"},
+    {".htm", "text/html; charset=utf-8"},
+    {".html", "text/html; charset=utf-8"},
+    {".jpeg", "image/jpeg"},
+    {".jpg", "image/jpeg"},
+    {".js", "text/javascript; charset=utf-8"},
+    {".json", "application/json"},
+    {".mjs", "text/javascript; charset=utf-8"},
+    {".pdf", "application/pdf"},
+    {".png", "image/png"},
+    {".svg", "image/svg+xml"},
+    {".wasm", "application/wasm"},
+    {".webp", "image/webp"},
+    {".xml", "text/xml; charset=utf-8"},
+};
+
+bool hasCharset(const MediaType& mediaType) {
+  return std::any_of(mediaType.parameters.begin(), mediaType.parameters.end(),
+                     [](const MediaTypeParameter& p) { return p.name == "charset"; });
+}
+
+// Browsers refuse module scripts served as plain text.
+bool isPlainTextScript(std::string_view name, std::string_view value) {
+  return name == ".js" && (value == "text/plain" || value == "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+std::optional<std::string> registeredContentType(std::string_view name, std::string_view value) {
+  if (name.size() < 2 || name.front() != '.' || isPlainTextScript(name, value)) return std::nullopt;
+  std::optional<MediaType> mediaType = parseMediaType(value);
+  if (!mediaType) return std::nullopt;
+  if (!value.starts_with("text/") || hasCharset(*mediaType)) return std::string(value);
+  mediaType->parameters.push_back({"charset", "utf-8"});
+  return formatMediaType(*mediaType);
+}
+
+ContentTypeTable ContentTypeTable::build(const std::vector<ContentTypeRow>& systemRows) {
+  ContentTypeTable table;
+  for (const auto& [name, type] : builtInRows) table.types_[name] = type;
+  for (const ContentTypeRow& row : systemRows) {
+    std::optional<std::string> type = registeredContentType(row.name, row.value);
+    if (!type) continue;
+    table.types_[row.name] = *type;
+    table.types_[lowerCase(row.name)] = std::move(*type);
+  }
+  return table;
+}
+
+std::optional<std::string> ContentTypeTable::find(std::string_view extension) const {
+  auto found = types_.find(std::string(extension));
+  if (found == types_.end()) found = types_.find(lowerCase(extension));
+  if (found == types_.end()) return std::nullopt;
+  return found->second;
+}
+
+const ContentTypeTable& contentTypeTable() {
+  static const ContentTypeTable table = ContentTypeTable::build(systemContentTypeRows());
+  return table;
+}
+
+}  // namespace server

@@ -1,0 +1,35 @@
+// The process-wide table from file-name extension (leading dot included) to Content-Type.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "server/content_type_rows.h"
+
+namespace server {
+
+// The type a system row contributes, or nothing when the row is skipped: a name that is no
+// extension, ".js" registered as plain text, a value that is no media type. A "text/" value
+// without a charset gains charset=utf-8.
+std::optional<std::string> registeredContentType(std::string_view name, std::string_view value);
+
+class ContentTypeTable {
+ public:
+  // The built-in rows, overlaid in order by the system rows that pass registeredContentType, each
+  // stored under its name as spelled and lower-cased.
+  static ContentTypeTable build(const std::vector<ContentTypeRow>& systemRows);
+
+  // Looked up as spelled, then lower-cased.
+  std::optional<std::string> find(std::string_view extension) const;
+
+ private:
+  std::unordered_map<std::string, std::string> types_;
+};
+
+// The table of this process, built from the system's rows on first use; later calls only read it.
+const ContentTypeTable& contentTypeTable();
+
+}  // namespace server
