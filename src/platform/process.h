@@ -20,15 +20,20 @@ struct ProgramSearch {
   std::function<bool(const std::string&)> isFile;  // exists and is not a directory
 };
 
+// The search as this process's environment sets it, with fileExists as the file test.
+ProgramSearch programSearchFromEnvironment();
+
 // The path to start for a bare name, or an error when nothing usable matches. A match only in the
-// current directory, or through a relative PATH entry, is refused.
+// current directory, or through a relative PATH entry, is refused. A name holding a drive colon,
+// slash or backslash is tried as it stands.
 Result<std::string> findWindowsProgram(std::string_view name, const ProgramSearch& search);
 
 // Arguments quoted by the usual Windows rules and joined by single blanks.
 std::string windowsCommandLine(const std::vector<std::string>& arguments);
 
-// Runs `program` (found through PATH) with `arguments`, standard streams on the null device, its
-// window hidden on Windows; does not wait. The first argument is the program's own name.
+// Runs `program` (found through PATH; on Windows by findWindowsProgram) with `arguments`, standard
+// streams on the null device, its window hidden on Windows; does not wait, and leaves no zombie.
+// The first argument is the program's own name.
 Result<void> startDetached(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Random bytes from the system's preferred generator.
-#include <bcrypt.h>
 #include <windows.h>
+// bcrypt.h needs the types that windows.h defines.
+#include <bcrypt.h>
 
 #include <cstddef>
 #include <cstdio>
