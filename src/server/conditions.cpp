@@ -26,11 +26,6 @@ std::size_t entityTagLength(std::string_view text) {
   return 0;
 }
 
-std::string_view skipSpace(std::string_view text) {
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  return text;
-}
-
 // No entity tag is ever sent, so only "*" can match; an element that is no tag ends the list.
 bool listHasWildcard(std::string_view list) {
   while (true) {
@@ -68,9 +63,10 @@ bool notModifiedSince(const http::Request& request, std::optional<std::int64_t> 
   return date && *seconds <= *date;
 }
 
-// An entity tag can never match, and without a time of ours no date can be one we sent.
+// An entity tag never matches and never parses as a date, so only an equal date keeps the range.
+// Without a time of ours no date can be one that we sent.
 bool ifRangeHolds(std::string_view value, std::optional<std::int64_t> seconds) {
-  if (entityTagLength(skipSpace(value)) > 0 || !seconds) return false;
+  if (!seconds) return false;
   const auto date = http::parseHttpDate(value);
   return date && *date == *seconds;
 }
