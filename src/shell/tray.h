@@ -1,5 +1,6 @@
-// The notification-area facility: a loop on the calling thread, an icon with a tooltip, and a menu whose
-// items offer clicks to whoever waits on them. Every operation is safe from any thread while the loop runs.
+// The notification-area facility: a loop on the calling thread, an icon with a tooltip, and a menu
+// whose items offer clicks to whoever waits on them. Every operation is safe from any thread while
+// the loop runs.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,14 @@ struct TrayItem {
   bool disabled = false;
 };
 
-// Runs the loop on the calling thread until it ends. `onReady` runs once in a task of its own after the
-// icon is in place; `onExit` runs exactly once, on the first of quit, the window's destruction and the
-// end of the session.
+// Call first in main, before any other thread starts, so that every thread inherits it: on Linux it
+// blocks SIGINT, SIGTERM and SIGHUP, which the loop then takes as a close request from outside.
+// Nothing to do on Windows, where close requests arrive as window messages.
+void prepareTraySignals();
+
+// Runs the loop on the calling thread until it ends. `onReady` runs once in a task of its own after
+// the icon is in place; `onExit` runs exactly once, on the first of quit, the window's destruction
+// and the end of the session.
 void runTray(std::function<void()> onReady, std::function<void()> onExit);
 
 void setTrayIcon(std::span<const unsigned char> ico);
@@ -28,11 +34,12 @@ TrayItem& addTrayItem(const std::string& title, const std::string& tooltip);
 void disableTrayItem(TrayItem& item);
 void addTraySeparator();
 
-// Blocks until one of `items` is clicked while this call waits, and returns it. Clicks that come while
-// nobody waits are lost.
+// Blocks until one of `items` is clicked while this call waits, and returns it. Clicks that come
+// while nobody waits are lost.
 TrayItem& waitForTrayClick(std::span<TrayItem* const> items);
 
-// Once-only: the first call runs the quit sequence; calls racing with it wait for it; later ones do nothing.
+// Once-only: the first call runs the quit sequence; calls racing with it wait for it; later ones do
+// nothing.
 void quitTray();
 
 }  // namespace shell

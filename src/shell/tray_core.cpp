@@ -1,0 +1,100 @@
+#include "shell/tray_core.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+namespace shell {
+
+std::uint32_t TrayCore::nextId() { return nextId_.fetch_add(1); }
+
+TrayItem& TrayCore::addItem(std::string title, std::string tooltip) {
+  const std::uint32_t id = nextId();
+  std::unique_lock lock(itemsMutex_);
+  return items_.emplace_back(TrayItem{id, std::move(title), std::move(tooltip), false});
+}
+
+TrayItem* TrayCore::findItem(std::uint32_t id) {
+  std::shared_lock lock(itemsMutex_);
+  const auto found = std::find_if(items_.begin(), items_.end(),
+                                  [id](const TrayItem& item) { return item.id == id; });
+  return found == items_.end() ? nullptr : &*found;
+}
+
+void TrayCore::disable(TrayItem& item) {
+  std::unique_lock lock(itemsMutex_);
+  item.disabled = true;
+}
+
+bool TrayCore::placeEntry(std::uint32_t id,
+                          const std::function<bool(std::size_t position)>& insert) {
+  std::scoped_lock lock(entriesMutex_);
+  const auto place = std::lower_bound(entries_.begin(), entries_.end(), id);
+  if (!insert(static_cast<std::size_t>(place - entries_.begin()))) return false;
+  entries_.insert(place, id);
+  return true;
+}
+
+TrayItem& TrayCore::waitForClick(std::span<TrayItem* const> items) {
+  Waiter waiter{items};
+  std::unique_lock lock(waitersMutex_);
+  waiters_.push_back(&waiter);
+  clicked_.wait(lock, [&waiter] { return waiter.clicked != nullptr; });
+  return *waiter.clicked;
+}
+
+bool TrayCore::offerClick(std::uint32_t id) {
+  TrayItem* item = findItem(id);
+  if (item == nullptr) {
+    logTray("click on unknown menu identifier " + std::to_string(id));
+    return false;
+  }
+  std::scoped_lock lock(waitersMutex_);
+  const auto waiting = std::find_if(waiters_.begin(), waiters_.end(), [item](const Waiter* waiter) {
+    return std::find(waiter->items.begin(), waiter->items.end(), item) != waiter->items.end();
+  });
+  if (waiting == waiters_.end()) return false;
+  (*waiting)->clicked = item;
+  waiters_.erase(waiting);
+  clicked_.notify_all();
+  return true;
+}
+
+std::size_t TrayCore::waiterCount() {
+  std::scoped_lock lock(waitersMutex_);
+  return waiters_.size();
+}
+
+void TrayCore::setExitCallback(std::function<void()> onExit) { onExit_ = std::move(onExit); }
+
+void TrayCore::runExitOnce() {
+  if (exitRan_.test_and_set()) return;
+  if (onExit_) onExit_();
+}
+
+void TrayCore::quitOnce(const std::function<void()>& sequence) { std::call_once(quit_, sequence); }
+
+TrayCore& trayCore() {
+  static TrayCore core;
+  return core;
+}
+
+void logTray(std::string_view message) {
+  const std::string line = "tray: " + std::string(message) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+void startTrayTask(std::function<void()> task) {
+  try {
+    std::thread(std::move(task)).detach();
+  } catch (const std::system_error& error) {
+    logTray(std::string("cannot start a task: ") + error.what());
+  }
+}
+
+TrayItem& waitForTrayClick(std::span<TrayItem* const> items) {
+  return trayCore().waitForClick(items);
+}
+
+}  // namespace shell

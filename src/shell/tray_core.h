@@ -1,0 +1,80 @@
+// The part of the tray facility that needs no window system: items and identifiers, the order of
+// menu entries, click delivery, the once-only quit and the once-only exit callback.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/tray.h"
+
+namespace shell {
+
+class TrayCore {
+ public:
+  // Items and separators draw from one counter, so identifiers follow the order of adding.
+  std::uint32_t nextId();
+  TrayItem& addItem(std::string title, std::string tooltip);
+  TrayItem* findItem(std::uint32_t id);
+  void disable(TrayItem& item);
+
+  // Runs `insert` with the position that `id` takes among the entries placed so far, and records
+  // the entry when it reports success. Placements are serialised, so positions never go stale.
+  bool placeEntry(std::uint32_t id, const std::function<bool(std::size_t position)>& insert);
+
+  TrayItem& waitForClick(std::span<TrayItem* const> items);
+  // Hands the click to a task waiting on that item right now, without waiting; false when none
+  // does.
+  bool offerClick(std::uint32_t id);
+  std::size_t waiterCount();
+
+  void setExitCallback(std::function<void()> onExit);
+  // The first caller runs the exit callback; every later one, on any thread, does nothing.
+  void runExitOnce();
+  // The first caller runs `sequence`; racing callers return once it has finished; later ones at
+  // once.
+  void quitOnce(const std::function<void()>& sequence);
+
+ private:
+  struct Waiter {
+    std::span<TrayItem* const> items;
+    TrayItem* clicked = nullptr;
+  };
+
+  std::atomic<std::uint32_t> nextId_{1};
+
+  std::shared_mutex itemsMutex_;
+  std::deque<TrayItem> items_;
+
+  std::mutex entriesMutex_;
+  std::vector<std::uint32_t> entries_;
+
+  std::mutex waitersMutex_;
+  std::condition_variable clicked_;
+  std::list<Waiter*> waiters_;
+
+  std::function<void()> onExit_;
+  std::atomic_flag exitRan_;
+  std::once_flag quit_;
+};
+
+// The program's one tray.
+TrayCore& trayCore();
+
+// The facility's log: one line on standard error.
+void logTray(std::string_view message);
+
+// Starts `task` on a thread of its own and lets it go; a thread that cannot be had is only logged.
+void startTrayTask(std::function<void()> task);
+
+}  // namespace shell

@@ -1,0 +1,217 @@
+#include "shell/tray_core.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <latch>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using shell::TrayCore;
+using shell::TrayItem;
+
+// Polls with a generous bound for a task to start waiting; the bound only keeps a broken build from
+// hanging the suite.
+void awaitWaiters(TrayCore& core, std::size_t count) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (core.waiterCount() != count && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(core.waiterCount(), count);
+}
+
+TEST(TrayCore, ItemsAndSeparatorsShareOneCounterFromOne) {
+  TrayCore core;
+  TrayItem& title = core.addItem("Title", "tip");
+  const std::uint32_t separator = core.nextId();
+  TrayItem& next = core.addItem("Next", "");
+
+  EXPECT_EQ(title.id, 1u);
+  EXPECT_EQ(separator, 2u);
+  EXPECT_EQ(next.id, 3u);
+  EXPECT_EQ(title.title, "Title");
+  EXPECT_EQ(title.tooltip, "tip");
+  EXPECT_FALSE(title.disabled);
+  EXPECT_EQ(core.findItem(3), &next);
+  EXPECT_EQ(core.findItem(separator), nullptr);
+}
+
+TEST(TrayCore, ItemReferencesSurviveLaterAdditions) {
+  TrayCore core;
+  TrayItem& first = core.addItem("First", "");
+  for (int i = 0; i < 1000; ++i) core.addItem("More", "");
+  EXPECT_EQ(core.findItem(1), &first);
+  EXPECT_EQ(first.title, "First");
+}
+
+TEST(TrayCore, IdentifiersDrawnConcurrentlyAreDistinct) {
+  TrayCore core;
+  constexpr int kThreads = 8;
+  constexpr int kEach = 500;
+  std::array<std::vector<std::uint32_t>, kThreads> drawn;
+  std::vector<std::thread> threads;
+  for (auto& ids : drawn) {
+    threads.emplace_back([&core, &ids] {
+      for (int i = 0; i < kEach; ++i) {
+        ids.push_back(i % 2 ? core.nextId() : core.addItem("x", "").id);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::set<std::uint32_t> all;
+  for (const auto& ids : drawn) all.insert(ids.begin(), ids.end());
+  ASSERT_EQ(all.size(), std::size_t{kThreads * kEach});
+  EXPECT_EQ(*all.begin(), 1u);
+  EXPECT_EQ(*all.rbegin(), std::uint32_t{kThreads * kEach});
+}
+
+TEST(TrayCore, DisableSetsTheFlag) {
+  TrayCore core;
+  TrayItem& item = core.addItem("Title", "");
+  core.disable(item);
+  EXPECT_TRUE(core.findItem(item.id)->disabled);
+}
+
+TEST(TrayCore, EntriesTakeThePlaceOfTheirIdentifier) {
+  struct Case {
+    std::vector<std::uint32_t> arrival;
+    std::vector<std::size_t> positions;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 4}, {0, 1, 2, 3}},
+      {{4, 3, 2, 1}, {0, 0, 0, 0}},
+      {{2, 4, 1, 3}, {0, 1, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    TrayCore core;
+    std::vector<std::size_t> positions;
+    for (std::uint32_t id : c.arrival) {
+      EXPECT_TRUE(core.placeEntry(id, [&](std::size_t position) {
+        positions.push_back(position);
+        return true;
+      }));
+    }
+    EXPECT_EQ(positions, c.positions);
+  }
+}
+
+TEST(TrayCore, AnEntryThatFailedToInsertTakesNoPlace) {
+  TrayCore core;
+  const auto accept = [](std::size_t) { return true; };
+  EXPECT_TRUE(core.placeEntry(1, accept));
+  EXPECT_FALSE(core.placeEntry(2, [](std::size_t) { return false; }));
+  std::size_t position = 99;
+  EXPECT_TRUE(core.placeEntry(3, [&](std::size_t at) {
+    position = at;
+    return true;
+  }));
+  EXPECT_EQ(position, 1u);
+}
+
+TEST(TrayCore, ClickWithNobodyWaitingIsLostNotKept) {
+  TrayCore core;
+  TrayItem& a = core.addItem("A", "");
+  TrayItem& b = core.addItem("B", "");
+  EXPECT_FALSE(core.offerClick(a.id));
+
+  const std::array<TrayItem*, 2> watched{&a, &b};
+  auto clicked = std::async(std::launch::async, [&] { return &core.waitForClick(watched); });
+  awaitWaiters(core, 1);
+  EXPECT_TRUE(core.offerClick(b.id));
+  EXPECT_EQ(clicked.get(), &b);
+  EXPECT_EQ(core.waiterCount(), 0u);
+}
+
+TEST(TrayCore, ClickReachesOnlyAWaiterWatchingThatItem) {
+  TrayCore core;
+  TrayItem& a = core.addItem("A", "");
+  TrayItem& b = core.addItem("B", "");
+  TrayItem& c = core.addItem("C", "");
+  const std::array<TrayItem*, 1> watchA{&a};
+  const std::array<TrayItem*, 2> watchBC{&b, &c};
+  auto onA = std::async(std::launch::async, [&] { return &core.waitForClick(watchA); });
+  auto onBC = std::async(std::launch::async, [&] { return &core.waitForClick(watchBC); });
+  awaitWaiters(core, 2);
+
+  EXPECT_TRUE(core.offerClick(c.id));
+  EXPECT_EQ(onBC.get(), &c);
+  // The watcher of B and C has its click; a second one finds nobody.
+  EXPECT_FALSE(core.offerClick(b.id));
+  EXPECT_TRUE(core.offerClick(a.id));
+  EXPECT_EQ(onA.get(), &a);
+}
+
+TEST(TrayCore, OnlyUnknownIdentifiersAreLogged) {
+  TrayCore core;
+  TrayItem& item = core.addItem("A", "");
+  const std::uint32_t separator = core.nextId();
+
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(core.offerClick(item.id));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  for (std::uint32_t unknown : {separator, 4242u}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(core.offerClick(unknown));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("unknown"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::to_string(unknown)), std::string::npos) << log;
+  }
+}
+
+TEST(TrayCore, RacingQuitsRunTheSequenceOnceAndReturnAfterIt) {
+  TrayCore core;
+  constexpr int kThreads = 8;
+  std::atomic<int> runs{0};
+  std::atomic<int> arrived{0};
+  std::atomic<bool> finished{false};
+  std::atomic<int> returnedEarly{0};
+  const auto sequence = [&] {
+    ++runs;
+    // Stay inside until every caller is at the door, so they really race with it.
+    while (arrived.load() < kThreads) std::this_thread::yield();
+    finished = true;
+  };
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      ++arrived;
+      core.quitOnce(sequence);
+      if (!finished) ++returnedEarly;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(returnedEarly, 0);
+
+  core.quitOnce(sequence);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(TrayCore, ExitCallbackRunsOnceAcrossThreads) {
+  TrayCore core;
+  std::atomic<int> runs{0};
+  core.setExitCallback([&] { ++runs; });
+  std::latch start(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      core.runExitOnce();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  core.runExitOnce();
+  EXPECT_EQ(runs, 1);
+}
+
+}  // namespace
