@@ -1,0 +1,71 @@
+#include "server/file_answer.h"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "http/sniff.h"
+#include "server/conditions.h"
+#include "server/content_types.h"
+#include "server/ranges.h"
+#include "server/static_answers.h"
+
+namespace server {
+namespace {
+
+constexpr std::size_t sniffLength = 512;
+
+// As much of the first 512 bytes as can be read; a read failure sniffs what came before it.
+std::string readHead(platform::File& file) {
+  std::array<char, sniffLength> buffer{};
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    platform::Result<std::size_t> count = file.read(buffer.data() + filled, buffer.size() - filled);
+    if (!count || *count == 0) break;
+    filled += *count;
+  }
+  return std::string(buffer.data(), filled);
+}
+
+std::string_view extensionOf(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+// False only when the file cannot be rewound after sniffing.
+bool chooseContentType(http::Answer& answer, platform::File& file, std::string_view name) {
+  if (answer.fields.has("Content-Type")) return true;
+  const std::string_view extension = extensionOf(name);
+  if (!extension.empty()) {
+    if (std::optional<std::string> type = contentTypeTable().find(extension)) {
+      answer.fields.set("Content-Type", std::move(*type));
+      return true;
+    }
+  }
+  answer.fields.set("Content-Type", http::sniffContentType(readHead(file)));
+  return file.seek(0).ok();
+}
+
+}  // namespace
+
+void sendFile(http::Answer& answer, const http::Request& request, platform::File file,
+              const platform::FileInfo& info, std::string_view name) {
+  if (info.modifiedNs != 0) answer.fields.set("Last-Modified", lastModified(info.modifiedNs));
+  const ConditionOutcome conditions = evaluateConditions(request, info.modifiedNs);
+  if (conditions.result == Precondition::notModified) return sendNotModified(answer);
+  if (conditions.result == Precondition::failed) {
+    answer.status = 412;
+    return;
+  }
+  if (!chooseContentType(answer, file, name)) return sendError(answer, 500, "seeker can't seek");
+  const std::string_view range = conditions.rangeApplies ? request.header("Range") : "";
+  const RangeDecision decision = parseRanges(range, info.size);
+  auto shared = std::make_shared<platform::File>(std::move(file));
+  if (!applyRanges(answer, decision, info.size, std::move(shared)).ok()) {
+    sendError(answer, internalErrorAnswer);
+  }
+}
+
+}  // namespace server

@@ -1,0 +1,22 @@
+// From a request path to a path inside the web folder.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+// "/" followed by the segments, "." and ".." resolved lexically, no trailing slash; never above
+// "/".
+std::string cleanRequestPath(std::string_view path);
+
+// A segment the folder must never be asked for: a NUL, backslash or colon in it, or a reserved
+// device name.
+bool isRefusedSegment(std::string_view segment);
+
+// The cleaned path joined under `root` by the system's path rules, or nothing when the path is not
+// valid UTF-8 or holds a refused segment.
+std::optional<std::string> mapIntoRoot(std::string_view root, std::string_view cleanedPath);
+
+}  // namespace server

@@ -1,0 +1,52 @@
+#include "server/static_answers.h"
+
+#include <utility>
+
+#include "http/http_date.h"
+
+namespace server {
+namespace {
+
+void dropBody(http::Answer& answer) {
+  answer.body.clear();
+  answer.file.reset();
+  answer.segments.clear();
+}
+
+}  // namespace
+
+void sendError(http::Answer& answer, int status, std::string_view message) {
+  dropBody(answer);
+  answer.status = status;
+  answer.fields.set("Content-Type", "text/plain; charset=utf-8");
+  answer.fields.set("X-Content-Type-Options", "nosniff");
+  answer.body = std::string(message) + "\n";
+}
+
+void sendError(http::Answer& answer, const FailureAnswer& failure) {
+  sendError(answer, failure.status, failure.message);
+}
+
+void sendRedirect(http::Answer& answer, const http::Request& request, std::string target) {
+  dropBody(answer);
+  if (!request.rawQuery.empty()) target += "?" + request.rawQuery;
+  answer.status = 301;
+  answer.fields.set("Location", std::move(target));
+}
+
+void sendNotModified(http::Answer& answer) {
+  dropBody(answer);
+  answer.status = 304;
+  answer.fields.remove("Content-Type");
+  answer.fields.remove("Content-Length");
+  answer.fields.remove("Content-Encoding");
+}
+
+std::string lastModified(std::int64_t modifiedNs) {
+  constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+  std::int64_t seconds = modifiedNs / nanosecondsPerSecond;
+  if (modifiedNs % nanosecondsPerSecond < 0) --seconds;
+  return http::formatHttpDate(seconds);
+}
+
+}  // namespace server

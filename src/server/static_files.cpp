@@ -1,0 +1,90 @@
+#include "server/static_files.h"
+
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "server/conditions.h"
+#include "server/file_answer.h"
+#include "server/listing.h"
+#include "server/open_failure.h"
+#include "server/path_mapping.h"
+#include "server/static_answers.h"
+
+namespace server {
+namespace {
+
+// The part after the final slash once trailing slashes are removed.
+std::string_view lastSegment(std::string_view path) {
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  return path.substr(path.rfind('/') + 1);
+}
+
+// Directories are addressed with a trailing slash and files without, so relative links resolve.
+bool redirectToCanonicalSlash(http::Answer& answer, const http::Request& request,
+                              std::string_view path, bool isDirectory) {
+  const bool slash = path.ends_with('/');
+  if (isDirectory && !slash) {
+    sendRedirect(answer, request, std::string(lastSegment(path)) + "/");
+    return true;
+  }
+  if (!isDirectory && slash) {
+    sendRedirect(answer, request, "../" + std::string(lastSegment(path)));
+    return true;
+  }
+  return false;
+}
+
+// A folder's index.html is served in place of its listing; any failure here means no index page.
+bool sendIndexPage(http::Answer& answer, const http::Request& request,
+                   const std::string& directoryPath) {
+  platform::Result<platform::File> index =
+      platform::File::open(platform::joinPath(directoryPath, "index.html"));
+  if (!index) return false;
+  const platform::Result<platform::FileInfo> info = index->info();
+  if (!info || info->isDirectory) return false;
+  sendFile(answer, request, std::move(*index), *info, "index.html");
+  return true;
+}
+
+void sendListing(http::Answer& answer, const http::Request& request, platform::File& directory,
+                 const platform::FileInfo& info) {
+  if (directoryNotModified(request, info.modifiedNs)) return sendNotModified(answer);
+  if (info.modifiedNs != 0) answer.fields.set("Last-Modified", lastModified(info.modifiedNs));
+  platform::Result<std::vector<platform::DirectoryEntry>> entries = directory.readDirectory();
+  if (!entries) {
+    std::fprintf(stderr, "static files: %s\n", entries.error().text.c_str());
+    return sendError(answer, 500, "Error reading directory");
+  }
+  answer.status = 200;
+  answer.fields.set("Content-Type", "text/html; charset=utf-8");
+  answer.body = renderListing(std::move(*entries));
+}
+
+}  // namespace
+
+StaticFiles::StaticFiles(std::string root) : root_(std::move(root)) {}
+
+void StaticFiles::serve(http::Answer& answer, const http::Request& request) const {
+  const std::string path = request.path.starts_with('/') ? request.path : "/" + request.path;
+  // Before any lookup, so the page need not exist.
+  if (path.ends_with("/index.html")) return sendRedirect(answer, request, "./");
+  const std::string cleaned = cleanRequestPath(path);
+  const std::optional<std::string> mapped = mapIntoRoot(root_, cleaned);
+  if (!mapped) return sendError(answer, internalErrorAnswer);
+  platform::Result<platform::File> file = platform::File::open(*mapped);
+  if (!file) return sendError(answer, openFailureAnswer(file.error(), *mapped));
+  const platform::Result<platform::FileInfo> info = file->info();
+  if (!info) return sendError(answer, infoFailureAnswer(info.error()));
+  if (redirectToCanonicalSlash(answer, request, path, info->isDirectory)) return;
+  if (!info->isDirectory) {
+    return sendFile(answer, request, std::move(*file), *info, lastSegment(cleaned));
+  }
+  if (sendIndexPage(answer, request, *mapped)) return;
+  sendListing(answer, request, *file, *info);
+}
+
+}  // namespace server
