@@ -44,6 +44,8 @@ struct MultipartPlan {
   std::int64_t length = 0;  // exact body length
 };
 
+// For any real file: the size must leave room for the part headers below the 64-bit limit (2^62
+// bytes leaves plenty).
 MultipartPlan planMultipart(const std::vector<ByteRange>& ranges, std::int64_t size,
                             std::string_view partType, std::string_view boundary);
 
