@@ -1,4 +1,5 @@
-// What a handler reads (Request) and what it fills (Answer). Handlers describe; the connection delivers.
+// What a handler reads (Request) and what it fills (Answer). Handlers describe; the connection
+// delivers.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +23,10 @@ bool sameFieldName(std::string_view a, std::string_view b);
 
 struct Request {
   std::string method;
-  std::string target;   // as received
-  std::string rawPath;  // the target's path, escapes kept, no query
-  std::string rawQuery; // after the first "?", empty when none
-  std::string path;     // rawPath with percent-escapes resolved
+  std::string target;    // as received
+  std::string rawPath;   // the target's path, escapes kept, no query
+  std::string rawQuery;  // after the first "?", empty when none
+  std::string path;      // rawPath with percent-escapes resolved
   int versionMajor = 1;
   int versionMinor = 1;
   std::vector<Field> headers;  // in the order received
@@ -36,8 +37,8 @@ struct Request {
   bool hasHeader(std::string_view name) const;
 };
 
-// The answer's own fields. Names are kept as the handler spells them (canonical form); set() replaces
-// every earlier value of the same name.
+// The answer's own fields. Names are kept as the handler spells them (canonical form); set()
+// replaces every earlier value of the same name.
 class Fields {
  public:
   void set(std::string_view name, std::string value);
@@ -50,7 +51,8 @@ class Fields {
   std::vector<Field> fields_;
 };
 
-// A piece of a file-backed body: literal bytes first, then `length` bytes of the file from `offset`.
+// A piece of a file-backed body: literal bytes first, then `length` bytes of the file from
+// `offset`.
 struct BodySegment {
   std::string prefix;
   std::int64_t offset = 0;
@@ -60,12 +62,18 @@ struct BodySegment {
 struct Answer {
   int status = 200;
   Fields fields;
-  // A body held in memory. Unless the handler set Content-Length, its length counts as undeclared and
-  // the connection frames it (exact length up to 2,048 bytes, chunked or close-delimited beyond).
+  // A body held in memory. Unless the handler set Content-Length, its length counts as undeclared
+  // and the connection frames it (exact length up to 2,048 bytes, chunked or close-delimited
+  // beyond).
   std::string body;
   // A body streamed from an open file, segment by segment; the handler declares Content-Length.
   std::shared_ptr<platform::File> file;
   std::vector<BodySegment> segments;
+  // Request body bytes to read and drop before answering. A longer body closes the connection after
+  // the answer, which then carries "Connection: close" among these fields.
+  std::int64_t readRequestBody = 0;
+  // Ends the connection after this answer whatever the request asked.
+  bool closeConnection = false;
 };
 
 using Handler = std::function<void(Answer&, const Request&)>;

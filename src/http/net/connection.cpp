@@ -1,0 +1,289 @@
+#include "http/net/connection.h"
+
+#include <algorithm>
+#include <asio/redirect_error.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "http/field_syntax.h"
+#include "http/fixed_answers.h"
+#include "http/net/date_cache.h"
+
+namespace http::net {
+namespace {
+
+using asio::use_awaitable;
+
+// The most of an unread request body that is dropped to keep the connection.
+constexpr std::int64_t maxDroppedBody = 262144;
+constexpr std::size_t firstRead = 4096;
+constexpr std::size_t fileChunk = 65536;
+// Gives the peer time to read an answer before unread input makes the close a reset.
+constexpr std::chrono::milliseconds lingerTime{500};
+
+std::string peerText(const asio::ip::tcp::socket& socket) {
+  asio::error_code error;
+  auto endpoint = socket.remote_endpoint(error);
+  if (error) return "unknown peer";
+  return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
+std::string chunkSizeLine(std::size_t size) {
+  char line[24];
+  int n = std::snprintf(line, sizeof line, "%zx\r\n", size);
+  return std::string(line, static_cast<std::size_t>(n));
+}
+
+// Collects the bytes of one answer and frames body pieces for the chosen mode.
+class Outbox {
+ public:
+  Outbox(std::string head, const AnswerPlan& plan)
+      : out_(std::move(head)),
+        chunked_(plan.mode == BodyMode::chunked),
+        left_(plan.mode == BodyMode::exact ? plan.length : INT64_MAX) {}
+
+  // Adds what still fits of `data` within a declared length.
+  void piece(std::string_view data) {
+    data =
+        data.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(left_, std::ssize(data))));
+    if (data.empty()) return;
+    left_ -= std::ssize(data);
+    if (chunked_) out_ += chunkSizeLine(data.size());
+    out_ += data;
+    if (chunked_) out_ += "\r\n";
+  }
+  void finish() {
+    if (chunked_) out_ += "0\r\n\r\n";
+  }
+  std::int64_t left() const { return left_; }
+  std::string& bytes() { return out_; }
+
+ private:
+  std::string out_;
+  bool chunked_;
+  std::int64_t left_;
+};
+
+}  // namespace
+
+Connection::Connection(asio::ip::tcp::socket socket, const Handler& handler)
+    : socket_(std::move(socket)), executor_(socket_.get_executor()), handler_(handler) {}
+
+void Connection::close() {
+  closed_ = true;
+  asio::error_code ignored;
+  socket_.close(ignored);
+  if (linger_) linger_->cancel();
+}
+
+asio::awaitable<void> Connection::run() {
+  peer_ = peerText(socket_);
+  try {
+    while (!closed_ && co_await serveOne()) {
+    }
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "http: connection from %s failed: %s\n", peer_.c_str(), failure.what());
+  }
+  close();
+}
+
+asio::awaitable<bool> Connection::readMore() {
+  asio::error_code error;
+  if (in_.empty()) {
+    // Idle connections hold no buffer until the peer sends something.
+    co_await socket_.async_wait(asio::socket_base::wait_read,
+                                asio::redirect_error(use_awaitable, error));
+    if (error) co_return false;
+  }
+  std::size_t chunk = std::clamp(in_.size(), firstRead, fileChunk);
+  std::size_t old = in_.size();
+  in_.resize(old + chunk);
+  std::size_t n = co_await socket_.async_read_some(asio::buffer(in_.data() + old, chunk),
+                                                   asio::redirect_error(use_awaitable, error));
+  in_.resize(old + n);
+  co_return !error && n > 0;
+}
+
+asio::awaitable<bool> Connection::writeAll(std::string_view data) {
+  asio::error_code error;
+  co_await asio::async_write(socket_, asio::buffer(data.data(), data.size()),
+                             asio::redirect_error(use_awaitable, error));
+  co_return !error;
+}
+
+asio::awaitable<void> Connection::lingerAndClose() {
+  asio::error_code error;
+  socket_.shutdown(asio::socket_base::shutdown_send, error);
+  if (!closed_) {
+    linger_.emplace(executor_, lingerTime);
+    co_await linger_->async_wait(asio::redirect_error(use_awaitable, error));
+    linger_.reset();
+  }
+  close();
+}
+
+// The length of the head at the front of in_, or nothing when the connection is to end.
+asio::awaitable<std::optional<std::size_t>> Connection::readHead() {
+  std::size_t resume = 0;
+  for (;;) {
+    HeadScan scan = scanHead(in_, resume);
+    if (scan.skip > 0) {
+      in_.erase(0, scan.skip);
+      resume = 0;
+      continue;
+    }
+    if (scan.state == HeadScan::complete) co_return scan.end;
+    if (scan.state == HeadScan::tooLarge) {
+      if (co_await writeAll(fixedErrorAnswer(HeadError::tooLarge))) co_await lingerAndClose();
+      co_return std::nullopt;
+    }
+    if (!co_await readMore()) co_return std::nullopt;
+  }
+}
+
+asio::awaitable<bool> Connection::serveOne() {
+  std::optional<std::size_t> headLength = co_await readHead();
+  if (!headLength) co_return false;
+  HeadError error = parseHead(std::string_view(in_).substr(0, *headLength), head_);
+  if (error != HeadError::none) {
+    co_await writeAll(fixedErrorAnswer(error));
+    co_return false;
+  }
+  Request request = toRequest(head_, peer_);
+  BodyDecoder body(head_.body);
+  Exchange exchange = exchangeFor(request);
+  exchange.mustClose = head_.framingSuspect;
+  head_.fields.clear();
+  in_.erase(0, *headLength);
+
+  Answer result;
+  std::string_view expect = trimBlanks(request.header("Expect"));
+  if (!expect.empty() && !equalsIgnoreCase(expect, "100-continue")) {
+    result.status = 417;
+    result.fields.set("Connection", "close");
+  } else {
+    // The body is never asked for, so the peer may still be holding it back.
+    if (!expect.empty() && exchange.atLeast11() && !body.done()) exchange.mustClose = true;
+    if (!callHandler(result, request)) co_return false;
+  }
+  co_return co_await answer(result, exchange, body);
+}
+
+bool Connection::callHandler(Answer& answer, const Request& request) {
+  try {
+    handler_(answer, request);
+    return true;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "http: handler failed serving %s: %s\n", peer_.c_str(), failure.what());
+  } catch (...) {
+    std::fprintf(stderr, "http: handler failed serving %s: unknown exception\n", peer_.c_str());
+  }
+  return false;
+}
+
+asio::awaitable<Connection::Drop> Connection::dropBody(BodyDecoder& body, std::int64_t knownLimit,
+                                                       std::int64_t readLimit) {
+  const std::int64_t start = body.payloadSeen();
+  for (;;) {
+    if (body.knownRemaining() >= knownLimit) co_return Drop::tooLarge;
+    in_.erase(0, body.feed(in_));
+    if (body.failed()) co_return Drop::failed;
+    if (body.payloadSeen() - start > readLimit) co_return Drop::tooLarge;
+    if (body.done()) co_return Drop::dropped;
+    if (!co_await readMore()) co_return Drop::failed;
+  }
+}
+
+std::string Connection::fileBodyStart(const Answer& answer) const {
+  std::string start;
+  for (const BodySegment& segment : answer.segments) {
+    start += segment.prefix;
+    std::size_t want = std::min<std::int64_t>(segment.length, sniffBytes);
+    std::size_t old = start.size();
+    start.resize(old + want);
+    auto read = answer.file->readAt(segment.offset, start.data() + old, want);
+    start.resize(old + (read ? *read : 0));
+    if (start.size() >= sniffBytes || !read || *read < want) break;
+  }
+  return start.substr(0, sniffBytes);
+}
+
+asio::awaitable<bool> Connection::answer(Answer& answer, Exchange exchange, BodyDecoder& body) {
+  bool linger = false;
+  if (answer.readRequestBody > 0 && !body.done()) {
+    Drop drop = co_await dropBody(body, answer.readRequestBody + 1, answer.readRequestBody);
+    if (drop != Drop::dropped) {
+      answer.fields.set("Connection", "close");
+      exchange.mustClose = true;
+      linger = drop == Drop::tooLarge;
+    }
+  }
+  std::string fileStart;
+  if (answer.file && mightSniff(answer)) fileStart = fileBodyStart(answer);
+  std::string_view start = answer.file ? std::string_view(fileStart) : answer.body;
+  AnswerPlan plan = planAnswer(answer, exchange, currentHttpDate(), start);
+  if (!plan.closeAfter && !body.done()) {
+    Drop drop = co_await dropBody(body, maxDroppedBody, maxDroppedBody);
+    exchange.bodyTooLarge = drop == Drop::tooLarge;
+    exchange.mustClose = exchange.mustClose || drop == Drop::failed;
+    plan = planAnswer(answer, exchange, currentHttpDate(), start);
+  }
+  linger = linger || (plan.closeAfter && !body.done());
+  bool complete = co_await writeBody(plan, answer, std::move(plan.head));
+  if (complete && !plan.closeAfter) {
+    if (in_.empty()) std::string().swap(in_);
+    co_return true;
+  }
+  if (complete && linger) co_await lingerAndClose();
+  co_return false;
+}
+
+asio::awaitable<bool> Connection::writeBody(const AnswerPlan& plan, const Answer& answer,
+                                            std::string head) {
+  if (plan.mode != BodyMode::none && answer.file) {
+    co_return co_await writeFileBody(plan, answer, std::move(head));
+  }
+  Outbox out(std::move(head), plan);
+  if (plan.mode != BodyMode::none) {
+    out.piece(answer.body);
+    out.finish();
+  }
+  bool written = co_await writeAll(out.bytes());
+  co_return written && (plan.mode != BodyMode::exact || out.left() == 0);
+}
+
+asio::awaitable<bool> Connection::writeFileBody(const AnswerPlan& plan, const Answer& answer,
+                                                std::string head) {
+  Outbox out(std::move(head), plan);
+  auto buffer = std::make_unique<char[]>(fileChunk);
+  for (const BodySegment& segment : answer.segments) {
+    out.piece(segment.prefix);
+    std::int64_t offset = segment.offset;
+    std::int64_t remaining = std::min(segment.length, out.left());
+    while (remaining > 0) {
+      auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, fileChunk));
+      auto read = answer.file->readAt(offset, buffer.get(), want);
+      if (!read || *read == 0) {
+        // A file that ends early: the peer must see the answer cut short.
+        co_await writeAll(out.bytes());
+        co_return false;
+      }
+      out.piece(std::string_view(buffer.get(), *read));
+      offset += static_cast<std::int64_t>(*read);
+      remaining -= static_cast<std::int64_t>(*read);
+      if (out.bytes().size() >= fileChunk) {
+        if (!co_await writeAll(out.bytes())) co_return false;
+        out.bytes().clear();
+      }
+    }
+  }
+  out.finish();
+  bool written = co_await writeAll(out.bytes());
+  co_return written && (plan.mode != BodyMode::exact || out.left() == 0);
+}
+
+}  // namespace http::net

@@ -1,0 +1,214 @@
+#include "http/request_head.h"
+
+#include <algorithm>
+
+#include "http/field_syntax.h"
+
+namespace http {
+namespace {
+
+std::size_t emptyLinesAtFront(std::string_view data) {
+  std::size_t at = 0;
+  for (;;) {
+    if (at < data.size() && data[at] == '\n') {
+      at += 1;
+    } else if (at + 1 < data.size() && data[at] == '\r' && data[at + 1] == '\n') {
+      at += 2;
+    } else {
+      return at;
+    }
+  }
+}
+
+// One line without its terminator (LF, or CRLF); `rest` moves past it.
+std::string_view nextLine(std::string_view& rest) {
+  std::size_t lf = rest.find('\n');
+  std::string_view line = rest.substr(0, lf);
+  rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+bool parseVersion(std::string_view text, int& major, int& minor) {
+  if (text.size() != 8 || text.substr(0, 5) != "HTTP/" || text[6] != '.') return false;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!digit(text[5]) || !digit(text[7])) return false;
+  major = text[5] - '0';
+  minor = text[7] - '0';
+  return true;
+}
+
+bool parseRequestLine(std::string_view line, RequestHead& out) {
+  std::size_t first = line.find(' ');
+  if (first == std::string_view::npos) return false;
+  std::size_t second = line.find(' ', first + 1);
+  if (second == std::string_view::npos) return false;
+  out.method = line.substr(0, first);
+  out.target = line.substr(first + 1, second - first - 1);
+  if (!isToken(out.method)) return false;
+  if (!parseVersion(line.substr(second + 1), out.versionMajor, out.versionMinor)) return false;
+  std::optional<TargetParts> parts = parseTarget(out.target, out.method);
+  if (!parts) return false;
+  out.parts = *parts;
+  return true;
+}
+
+bool parseFieldLines(std::string_view rest, RequestHead& out) {
+  for (;;) {
+    std::string_view line = nextLine(rest);
+    if (line.empty()) return true;
+    if (line.front() == ' ' || line.front() == '\t') return false;  // obsolete line folding
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return false;
+    out.fields.push_back(FieldView{line.substr(0, colon), trimBlanks(line.substr(colon + 1))});
+  }
+}
+
+bool supportedVersion(const RequestHead& head) {
+  if (head.versionMajor == 1) return true;
+  // The HTTP/2 connection preface reaches the router, which refuses the target "*".
+  return head.versionMajor == 2 && head.versionMinor == 0 && head.method == "PRI" &&
+         head.target == "*";
+}
+
+HeadError checkHost(const RequestHead& head) {
+  std::size_t count = 0;
+  std::string_view value;
+  for (const FieldView& field : head.fields) {
+    if (equalsIgnoreCase(field.name, "Host")) {
+      ++count;
+      value = field.value;
+    }
+  }
+  bool preface = head.versionMajor == 2;
+  if (count == 0 && head.atLeast11() && !preface && head.method != "CONNECT") {
+    return HeadError::missingHost;
+  }
+  if (count > 1) return HeadError::badRequest;
+  if (count == 1 && !isValidHostValue(value)) return HeadError::malformedHost;
+  return HeadError::none;
+}
+
+HeadError checkFieldSyntax(const RequestHead& head) {
+  for (const FieldView& field : head.fields) {
+    if (!isToken(field.name)) return HeadError::invalidHeaderName;
+  }
+  for (const FieldView& field : head.fields) {
+    if (!isValidFieldValue(field.value)) return HeadError::invalidHeaderValue;
+  }
+  return HeadError::none;
+}
+
+bool parseLength(std::string_view text, std::int64_t& value) {
+  if (text.empty()) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    if (value > (INT64_MAX - (c - '0')) / 10) return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+HeadError decideBodyFraming(RequestHead& head) {
+  std::size_t encodings = 0;
+  std::string_view encoding;
+  std::string_view length;
+  bool hasLength = false;
+  for (const FieldView& field : head.fields) {
+    if (equalsIgnoreCase(field.name, "Transfer-Encoding")) {
+      ++encodings;
+      encoding = field.value;
+    } else if (equalsIgnoreCase(field.name, "Content-Length")) {
+      // Differing lengths are the classic way to desynchronise a proxy and a server.
+      if (hasLength && field.value != length) return HeadError::badRequest;
+      hasLength = true;
+      length = field.value;
+    }
+  }
+  if (encodings > 0) {
+    if (encodings > 1 || !equalsIgnoreCase(encoding, "chunked")) {
+      return HeadError::unsupportedTransferEncoding;
+    }
+    if (hasLength) return HeadError::badRequest;
+    head.body.kind = BodyKind::chunked;
+    head.framingSuspect = !head.atLeast11();
+    return HeadError::none;
+  }
+  if (hasLength) {
+    if (!parseLength(length, head.body.length)) return HeadError::badRequest;
+    if (head.body.length > 0) head.body.kind = BodyKind::length;
+  }
+  return HeadError::none;
+}
+
+}  // namespace
+
+HeadScan scanHead(std::string_view data, std::size_t& resume) {
+  HeadScan scan;
+  scan.skip = emptyLinesAtFront(data);
+  std::size_t at = std::max(resume, scan.skip);
+  for (;;) {
+    std::size_t lf = data.find('\n', at);
+    if (lf == std::string_view::npos) {
+      resume = data.size();
+      break;
+    }
+    std::size_t next = lf + 1;
+    if (next < data.size() && data[next] == '\r') ++next;
+    if (next >= data.size()) {
+      resume = lf;
+      break;
+    }
+    if (data[next] == '\n') {
+      scan.state = HeadScan::complete;
+      scan.end = next + 1;
+      break;
+    }
+    at = lf + 1;
+  }
+  std::size_t length = (scan.state == HeadScan::complete ? scan.end : data.size()) - scan.skip;
+  bool over = scan.state == HeadScan::complete ? length > maxHeadBytes : length >= maxHeadBytes;
+  if (over) scan.state = HeadScan::tooLarge;
+  return scan;
+}
+
+std::string_view RequestHead::field(std::string_view name) const {
+  for (const FieldView& f : fields) {
+    if (equalsIgnoreCase(f.name, name)) return f.value;
+  }
+  return {};
+}
+
+HeadError parseHead(std::string_view head, RequestHead& out) {
+  out.fields.clear();
+  out.body = {};
+  out.framingSuspect = false;
+  if (head.size() > maxHeadBytes) return HeadError::tooLarge;
+  std::string_view rest = head;
+  if (!parseRequestLine(nextLine(rest), out)) return HeadError::badRequest;
+  if (!parseFieldLines(rest, out)) return HeadError::badRequest;
+  if (!supportedVersion(out)) return HeadError::unsupportedVersion;
+  if (HeadError error = checkHost(out); error != HeadError::none) return error;
+  if (HeadError error = checkFieldSyntax(out); error != HeadError::none) return error;
+  return decideBodyFraming(out);
+}
+
+Request toRequest(const RequestHead& head, std::string peer) {
+  Request request;
+  request.method = head.method;
+  request.target = head.target;
+  request.rawPath = head.parts.rawPath;
+  request.rawQuery = head.parts.rawQuery;
+  request.path = percentDecode(head.parts.rawPath).value_or(std::string());
+  request.versionMajor = head.versionMajor;
+  request.versionMinor = head.versionMinor;
+  request.headers.reserve(head.fields.size());
+  for (const FieldView& field : head.fields) {
+    request.headers.push_back(Field{std::string(field.name), std::string(field.value)});
+  }
+  request.peer = std::move(peer);
+  return request;
+}
+
+}  // namespace http

@@ -1,0 +1,102 @@
+#include "http/request_target.h"
+
+#include "http/field_syntax.h"
+
+namespace http {
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isSchemeChar(char c, bool first) {
+  bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (first) return letter;
+  return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+bool hasOnlyVisibleBytes(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c <= 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
+// "scheme://authority" at the front; returns what follows the authority.
+std::optional<std::string_view> afterSchemeAndAuthority(std::string_view target) {
+  std::size_t colon = target.find("://");
+  if (colon == 0 || colon == std::string_view::npos) return std::nullopt;
+  for (std::size_t i = 0; i < colon; ++i) {
+    if (!isSchemeChar(target[i], i == 0)) return std::nullopt;
+  }
+  std::string_view rest = target.substr(colon + 3);
+  std::size_t end = rest.find_first_of("/?");
+  std::string_view authority = rest.substr(0, end);
+  for (char c : authority) {
+    if (c != '@' && !isValidHostValue(std::string_view(&c, 1))) return std::nullopt;
+  }
+  return end == std::string_view::npos ? std::string_view{} : rest.substr(end);
+}
+
+void splitQuery(std::string_view pathAndQuery, TargetParts& parts) {
+  std::size_t question = pathAndQuery.find('?');
+  parts.rawPath = pathAndQuery.substr(0, question);
+  if (question != std::string_view::npos) parts.rawQuery = pathAndQuery.substr(question + 1);
+}
+
+}  // namespace
+
+bool hasValidEscapes(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    if (i + 2 >= text.size()) return false;
+    if (hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0) return false;
+    i += 2;
+  }
+  return true;
+}
+
+std::optional<std::string> percentDecode(std::string_view text) {
+  if (!hasValidEscapes(text)) return std::nullopt;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%') {
+      out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+std::optional<TargetParts> parseTarget(std::string_view target, std::string_view method) {
+  if (target.empty() || !hasOnlyVisibleBytes(target)) return std::nullopt;
+  TargetParts parts;
+  if (target == "*") {
+    parts.form = TargetForm::asterisk;
+    parts.rawPath = target;
+    return parts;
+  }
+  if (target.front() == '/') {
+    parts.form = TargetForm::origin;
+    splitQuery(target, parts);
+  } else if (method == "CONNECT") {
+    if (!isValidHostValue(target)) return std::nullopt;
+    parts.form = TargetForm::authority;
+    return parts;
+  } else {
+    std::optional<std::string_view> rest = afterSchemeAndAuthority(target);
+    if (!rest) return std::nullopt;
+    parts.form = TargetForm::absolute;
+    splitQuery(*rest, parts);
+  }
+  if (!hasValidEscapes(parts.rawPath)) return std::nullopt;
+  return parts;
+}
+
+}  // namespace http

@@ -1,0 +1,155 @@
+#include "http/router.h"
+
+#include <cctype>
+
+#include "http/path_clean.h"
+#include "http/status_text.h"
+
+namespace http {
+namespace {
+
+bool isSchemeChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '-' || c == '.';
+}
+
+// Targets with a scheme or a host are sent as given; so is one that starts with ":", which no
+// reading as a URL accepts.
+bool namesSchemeOrHost(std::string_view target) {
+  if (target.starts_with("//") || target.starts_with(":")) return true;
+  std::size_t colon = target.find(':');
+  if (colon == std::string_view::npos || !std::isalpha(static_cast<unsigned char>(target[0]))) {
+    return false;
+  }
+  for (std::size_t i = 0; i < colon; ++i) {
+    if (!isSchemeChar(target[i])) return false;
+  }
+  return true;
+}
+
+std::string absoluteTarget(std::string target, const Request& request) {
+  if (target.empty() || target.front() != '/') {
+    const std::string& base = request.path.empty() ? std::string("/") : request.path;
+    target = base.substr(0, base.rfind('/') + 1) + target;
+  }
+  std::string query;
+  if (std::size_t question = target.find('?'); question != std::string::npos) {
+    query = target.substr(question);
+    target.resize(question);
+  }
+  bool trailing = !target.empty() && target.back() == '/';
+  target = cleanPath(target);
+  if (trailing && target.back() != '/') target.push_back('/');
+  return target + query;
+}
+
+std::string escapeNonAscii(const std::string& text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out;
+}
+
+std::string escapeHtml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&#34;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+bool patternMatches(const std::string& pattern, const std::string& path) {
+  if (!pattern.empty() && pattern.back() == '/') return path.starts_with(pattern);
+  return path == pattern;
+}
+
+}  // namespace
+
+void Router::handle(std::string pattern, Handler handler) {
+  routes_.push_back(Route{std::move(pattern), std::move(handler)});
+}
+
+void Router::serve(Answer& answer, const Request& request) const {
+  bool atLeast11 =
+      request.versionMajor > 1 || (request.versionMajor == 1 && request.versionMinor >= 1);
+  if (request.target == "*") {
+    if (request.method == "OPTIONS") {
+      answer.fields.set("Content-Length", "0");
+      answer.readRequestBody = 4096;
+      return;
+    }
+    if (atLeast11) answer.fields.set("Connection", "close");
+    answer.closeConnection = true;
+    answer.status = 400;
+    return;
+  }
+  bool connect = request.method == "CONNECT";
+  if (connect && !request.target.starts_with("/")) {
+    redirect(answer, request, "/", 301);
+    return;
+  }
+  if (!connect) {
+    std::string clean = cleanRequestPath(request.rawPath);
+    if (clean != request.rawPath) {
+      if (!request.rawQuery.empty()) clean += "?" + request.rawQuery;
+      redirect(answer, request, clean, 301);
+      return;
+    }
+  }
+  const Route* best = nullptr;
+  for (const Route& route : routes_) {
+    if (patternMatches(route.pattern, request.path) &&
+        (best == nullptr || route.pattern.size() > best->pattern.size())) {
+      best = &route;
+    }
+  }
+  if (best == nullptr) {
+    answer.status = 404;
+    answer.fields.set("Content-Type", "text/plain; charset=utf-8");
+    answer.body = "404 page not found\n";
+    return;
+  }
+  best->handler(answer, request);
+}
+
+void redirect(Answer& answer, const Request& request, const std::string& target, int status) {
+  std::string url = namesSchemeOrHost(target) ? target : absoluteTarget(target, request);
+  bool hadType = answer.fields.has("Content-Type");
+  answer.fields.set("Location", escapeNonAscii(url));
+  bool get = request.method == "GET";
+  if (!hadType && (get || request.method == "HEAD")) {
+    answer.fields.set("Content-Type", "text/html; charset=utf-8");
+  }
+  answer.status = status;
+  if (!hadType && get) {
+    answer.body = "<a href=\"" + escapeHtml(url) + "\">" + reasonPhrase(status) + "</a>.\n\n";
+  }
+}
+
+}  // namespace http
