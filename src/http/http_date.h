@@ -8,10 +8,13 @@
 
 namespace http {
 
-// "Sun, 06 Nov 1994 08:49:37 GMT" for seconds since the Unix epoch.
+// "Sun, 06 Nov 1994 08:49:37 GMT" for seconds since the Unix epoch; times outside the years 0000 to
+// 9999 are clamped to them, so that the result always has its four-digit year.
 std::string formatHttpDate(std::int64_t unixSeconds);
 
-// Seconds since the Unix epoch, or nothing when the text is none of the three forms.
+// Seconds since the Unix epoch, or nothing when the text is none of the three forms exactly: names
+// case-sensitive, the day name matching the date, fields in range (second 60 is the next minute's
+// first), nothing before or after. Two-digit years 69 to 99 are 19xx, 00 to 68 are 20xx.
 std::optional<std::int64_t> parseHttpDate(std::string_view text);
 
 }  // namespace http
