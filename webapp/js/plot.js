@@ -69,7 +69,6 @@ export function drawCountPlot(canvas, samples) {
   }
 
   const step = timeStep(spanMs / 1000);
-  g.textAlign = 'center';
   g.textBaseline = 'top';
   for (let ago = 0; ago * 1000 <= spanMs; ago += step) {
     const xx = Math.round(x(newest - ago * 1000)) + 0.5;
@@ -77,7 +76,9 @@ export function drawCountPlot(canvas, samples) {
     g.moveTo(xx, MARGIN.top);
     g.lineTo(xx, MARGIN.top + plotH);
     g.stroke();
-    g.fillText(ago === 0 ? 'latest' : `−${ago} s`, xx, MARGIN.top + plotH + 8);
+    // The newest label ends at the plot's edge rather than running past it.
+    g.textAlign = ago === 0 ? 'right' : 'center';
+    g.fillText(ago === 0 ? 'latest' : `−${ago} s`, ago === 0 ? MARGIN.left + plotW : xx, MARGIN.top + plotH + 8);
   }
 
   g.strokeStyle = line;
