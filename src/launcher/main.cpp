@@ -21,6 +21,7 @@ std::string formBaseURL() {
 }  // namespace
 
 int main() {
+  shell::prepareTraySignals();
   auto webRoot = findWebRoot();
   if (!webRoot) {
     shell::messageBox(shell::appTitle, webRoot.error().text);

@@ -28,7 +28,8 @@ def parse_arguments():
     parser.add_argument("--platform", default="linux")
     parser.add_argument("--program", nargs="+", default=[os.path.join(ROOT, "build/linux/ostrel-gmc")])
     known, rest = parser.parse_known_args()
-    PLATFORM, PROGRAM = known.platform, known.program
+    PLATFORM = known.platform
+    PROGRAM = [os.path.abspath(part) if os.path.exists(part) else part for part in known.program]
     return [sys.argv[0]] + rest
 
 

@@ -10,6 +10,14 @@ import support
 NOT_FOUND = "webapp not found (need gmc.html next to the executable in a webapp/ folder)"
 
 
+def try_bind(sock):
+    try:
+        sock.bind(support.ADDRESS)
+        return True
+    except OSError:
+        return False
+
+
 class StartUp(unittest.TestCase):
     def setUp(self):
         if support.PLATFORM != "linux":
@@ -87,7 +95,9 @@ class StartUp(unittest.TestCase):
     def test_port_held_without_listening_gives_the_bind_notice_and_status_1(self):
         self.sandbox.web_folder()
         with socket.socket() as holder:
-            holder.bind(support.ADDRESS)
+            # Without address reuse, as another program would; a connection of an earlier test may
+            # still linger on the port for up to a minute.
+            support.wait_until(lambda: try_bind(holder), 75, "the port to become free")
             status, err = self.start().finish()
         self.assertEqual(status, 1)
         self.assertEqual(err, "Ostrel GM Counter\nServer failed to bind 127.0.0.1:8012:\n"
