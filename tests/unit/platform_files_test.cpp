@@ -76,7 +76,9 @@ TEST_F(FilesTest, LinksAreFollowed) {
 
 TEST_F(FilesTest, InfoReportsSizeKindAndModificationTime) {
   using namespace std::chrono;
-  const sys_time<nanoseconds> stamp = sys_days{year{2021} / 3 / 4} + hours{5} + milliseconds{123};
+  // The Windows C runtime sets file times to whole seconds only.
+  const milliseconds fraction{platform::nativePathStyle == platform::PathStyle::posix ? 123 : 0};
+  const sys_time<nanoseconds> stamp = sys_days{year{2021} / 3 / 4} + hours{5} + fraction;
   std::filesystem::last_write_time(testsupport::fromUtf8(page_),
                                    std::filesystem::file_time_type::clock::from_sys(stamp));
 
