@@ -237,6 +237,7 @@ describe('launcher serving the web app to Chromium', { timeout: 150000 }, () => 
     await load(page, `${BASE_URL}gmc_interactive.html`);
     // The counter page's choice is remembered for this origin.
     assert.equal(await page.inputValue('#baud-rate'), '57600');
+    await page.check('#sound');
     await connectFake(page, 9600);
     assert.deepEqual(await page.evaluate(() => window.fakeSerial.state.baudRates), [9600]);
     assert.equal(await page.locator('#board.powered').count(), 1);

@@ -18,9 +18,15 @@ const calm = matchMedia('(prefers-reduced-motion: reduce)');
 let audio = null;
 let pulsesShown = 0;
 
+// The browser lets audio start only from a user's action, so the context is made when the box is ticked.
+sound.addEventListener('change', () => {
+  if (!sound.checked) return;
+  audio ??= new AudioContext();
+  audio.resume();
+});
+
 // A short noise burst, close to the click of a counter's speaker.
 function click() {
-  audio ??= new AudioContext();
   const length = Math.floor(audio.sampleRate * 0.004);
   const buffer = audio.createBuffer(1, length, audio.sampleRate);
   const data = buffer.getChannelData(0);
@@ -39,7 +45,7 @@ function flash() {
     glow.animate([{ opacity: 0.95 }, { opacity: 0 }], fade);
     led.animate([{ opacity: 1 }, { opacity: 0.15 }], fade);
   }
-  if (sound.checked) click();
+  if (sound.checked && audio) click();
 }
 
 link.addEventListener('line', ({ detail }) => {
