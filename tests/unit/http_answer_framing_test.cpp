@@ -1,0 +1,254 @@
+// How answers are framed: the fields the server adds, their order, length, chunking and closing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "http/answer_framing.h"
+
+namespace http {
+namespace {
+
+constexpr const char* date = "Sun, 06 Nov 1994 08:49:37 GMT";
+
+Exchange http11() { return Exchange{}; }
+
+Exchange http10(bool keepAlive = false) {
+  Exchange e;
+  e.versionMinor = 0;
+  e.wantsKeepAlive10 = keepAlive;
+  return e;
+}
+
+Exchange headRequest(Exchange e = Exchange{}) {
+  e.head = true;
+  return e;
+}
+
+AnswerPlan plan(const Answer& answer, const Exchange& exchange) {
+  return planAnswer(answer, exchange, date, answer.body);
+}
+
+TEST(AnswerFraming, RedirectOfTheRootAsAGetReceivesIt) {
+  Answer answer;
+  answer.status = 302;
+  answer.fields.set("Permissions-Policy", "serial=(self), usb=(self), fullscreen=(self)");
+  answer.fields.set("Cache-Control", "no-store");
+  answer.fields.set("Location", "/gmc.html");
+  answer.fields.set("Content-Type", "text/html; charset=utf-8");
+  answer.body = "<a href=\"/gmc.html\">Found</a>.\n\n";
+  AnswerPlan p = plan(answer, http11());
+  EXPECT_EQ(p.head,
+            "HTTP/1.1 302 Found\r\n"
+            "Cache-Control: no-store\r\n"
+            "Content-Type: text/html; charset=utf-8\r\n"
+            "Location: /gmc.html\r\n"
+            "Permissions-Policy: serial=(self), usb=(self), fullscreen=(self)\r\n"
+            "Date: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+            "Content-Length: 32\r\n"
+            "\r\n");
+  EXPECT_EQ(p.mode, BodyMode::exact);
+  EXPECT_EQ(p.length, 32);
+  EXPECT_FALSE(p.closeAfter);
+}
+
+TEST(AnswerFraming, ServerFieldsFollowTheHandlersInTheirOrder) {
+  Answer answer;
+  answer.fields.set("X-B", "2");
+  answer.fields.set("A", "1");
+  answer.body = "<html>hi";
+  Exchange e = http11();
+  e.wantsClose = true;
+  EXPECT_EQ(plan(answer, e).head,
+            "HTTP/1.1 200 OK\r\nA: 1\r\nX-B: 2\r\nDate: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+            "Content-Length: 8\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
+            "\r\n");
+  answer.body = std::string(3000, 'a');
+  EXPECT_EQ(plan(answer, http11()).head,
+            "HTTP/1.1 200 OK\r\nA: 1\r\nX-B: 2\r\nDate: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+            "Content-Type: text/plain; charset=utf-8\r\nTransfer-Encoding: chunked\r\n\r\n");
+}
+
+struct LengthCase {
+  const char* name;
+  int status;
+  std::size_t bodySize;
+  bool head;
+  Exchange exchange;
+  const char* declared;  // handler's Content-Length, nullptr when none
+  BodyMode mode;
+  const char* contentLength;  // as sent, nullptr when absent
+  bool chunkedField;
+  bool closeAfter;
+};
+
+TEST(AnswerFraming, LengthChunkingAndClosing) {
+  const LengthCase cases[] = {
+      {"empty", 200, 0, false, http11(), nullptr, BodyMode::exact, "0", false, false},
+      {"at the hold-back", 200, 2048, false, http11(), nullptr, BodyMode::exact, "2048", false,
+       false},
+      {"past the hold-back", 200, 2049, false, http11(), nullptr, BodyMode::chunked, nullptr, true,
+       false},
+      {"past it on 1.0", 200, 2049, false, http10(true), nullptr, BodyMode::untilClose, nullptr,
+       false, true},
+      {"declared", 200, 5000, false, http11(), "5000", BodyMode::exact, "5000", false, false},
+      {"invalid declared", 200, 10, false, http11(), "x", BodyMode::exact, "10", false, false},
+      {"head with body", 200, 10, true, http11(), nullptr, BodyMode::none, "10", false, false},
+      {"head without body", 200, 0, true, http11(), nullptr, BodyMode::none, nullptr, false, false},
+      {"head with a long body", 200, 4000, true, http11(), nullptr, BodyMode::none, nullptr, false,
+       false},
+      {"no content", 204, 5, false, http11(), "5", BodyMode::none, nullptr, false, false},
+      {"not modified", 304, 0, false, http11(), "7", BodyMode::none, nullptr, false, false},
+      {"continue", 100, 0, false, http11(), nullptr, BodyMode::none, nullptr, false, false},
+      {"1.0 without keep-alive", 200, 3, false, http10(), nullptr, BodyMode::exact, "3", false,
+       true},
+      {"1.0 keep-alive", 200, 3, false, http10(true), nullptr, BodyMode::exact, "3", false, false},
+      {"1.0 keep-alive head", 200, 4000, true, http10(true), nullptr, BodyMode::none, nullptr,
+       false, false},
+  };
+  for (const LengthCase& c : cases) {
+    Answer answer;
+    answer.status = c.status;
+    answer.body = std::string(c.bodySize, 'a');
+    if (c.declared) answer.fields.set("Content-Length", c.declared);
+    Exchange e = c.head ? headRequest(c.exchange) : c.exchange;
+    AnswerPlan p = plan(answer, e);
+    EXPECT_EQ(p.mode, c.mode) << c.name;
+    std::string cl = std::string("Content-Length: ") + (c.contentLength ? c.contentLength : "");
+    EXPECT_EQ(p.head.find(cl + "\r\n") != std::string::npos, c.contentLength != nullptr)
+        << c.name << "\n"
+        << p.head;
+    if (!c.contentLength) EXPECT_EQ(p.head.find("Content-Length"), std::string::npos) << c.name;
+    EXPECT_EQ(p.head.find("Transfer-Encoding: chunked") != std::string::npos, c.chunkedField)
+        << c.name;
+    EXPECT_EQ(p.closeAfter, c.closeAfter) << c.name;
+  }
+}
+
+TEST(AnswerFraming, ConnectionField) {
+  struct Case {
+    const char* name;
+    Exchange exchange;
+    const char* handlerConnection;
+    bool closeConnection;
+    std::size_t bodySize;
+    const char* expected;  // the Connection lines of the head, in order
+    bool closeAfter;
+  };
+  Exchange mustClose = http11();
+  mustClose.mustClose = true;
+  Exchange tooLarge10 = http10(true);
+  tooLarge10.bodyTooLarge = true;
+  const Case cases[] = {
+      {"1.1 default", http11(), nullptr, false, 3, "", false},
+      {"1.1 server closes", mustClose, nullptr, false, 3, "Connection: close\r\n", true},
+      {"handler closes", http11(), "close", false, 3, "Connection: close\r\n", true},
+      {"handler keep-alive overruled", mustClose, "keep-alive", false, 3, "Connection: close\r\n",
+       true},
+      {"answer closes on 1.1", http11(), nullptr, true, 3, "Connection: close\r\n", true},
+      {"answer closes on 1.0", http10(true), nullptr, true, 3, "", true},
+      {"1.0 keep-alive", http10(true), nullptr, false, 3, "Connection: keep-alive\r\n", false},
+      {"1.0 keep-alive handler field kept", http10(true), "keep-alive", false, 3,
+       "Connection: keep-alive\r\n", false},
+      {"1.0 plain", http10(), nullptr, false, 3, "", true},
+      {"1.0 unmeasured", http10(true), nullptr, false, 3000, "", true},
+      {"1.0 body too large", tooLarge10, nullptr, false, 3, "Connection: close\r\n", true},
+  };
+  for (const Case& c : cases) {
+    Answer answer;
+    answer.body = std::string(c.bodySize, 'a');
+    answer.closeConnection = c.closeConnection;
+    if (c.handlerConnection) answer.fields.set("Connection", c.handlerConnection);
+    AnswerPlan p = plan(answer, c.exchange);
+    std::string lines;
+    for (std::size_t at = p.head.find("Connection: "); at != std::string::npos;
+         at = p.head.find("Connection: ", at + 1)) {
+      lines += p.head.substr(at, p.head.find("\r\n", at) + 2 - at);
+    }
+    EXPECT_EQ(lines, c.expected) << c.name << "\n" << p.head;
+    EXPECT_EQ(p.closeAfter, c.closeAfter) << c.name;
+  }
+}
+
+TEST(AnswerFraming, SniffingAndSuppressedFields) {
+  struct Case {
+    const char* name;
+    int status;
+    const char* field;
+    const char* value;
+    std::string body;
+    const char* type;  // the Content-Type line's value, nullptr when none
+  };
+  const Case cases[] = {
+      {"sniffed html", 200, nullptr, nullptr, "<!DOCTYPE html><p>", "text/html; charset=utf-8"},
+      {"sniffed binary", 200, nullptr, nullptr, std::string("\0\1\2", 3),
+       "application/octet-stream"},
+      {"empty body", 200, nullptr, nullptr, "", nullptr},
+      {"handler type", 200, "Content-Type", "image/png", "<html>", "image/png"},
+      {"empty handler type", 200, "Content-Type", "", "<html>", ""},
+      {"encoded", 200, "Content-Encoding", "gzip", "<html>", nullptr},
+      {"empty encoding", 200, "Content-Encoding", "", "<html>", "text/html; charset=utf-8"},
+      {"handler chunked", 200, "Transfer-Encoding", "chunked", "<html>", nullptr},
+      {"304 drops the type", 304, "Content-Type", "text/css", "", nullptr},
+      {"204 keeps the type", 204, "Content-Type", "text/css", "", "text/css"},
+  };
+  for (const Case& c : cases) {
+    Answer answer;
+    answer.status = c.status;
+    answer.body = c.body;
+    if (c.field) answer.fields.set(c.field, c.value);
+    AnswerPlan p = plan(answer, http11());
+    std::size_t at = p.head.find("Content-Type: ");
+    ASSERT_EQ(at != std::string::npos, c.type != nullptr) << c.name << "\n" << p.head;
+    if (c.type) {
+      std::size_t end = p.head.find("\r\n", at);
+      EXPECT_EQ(p.head.substr(at + 14, end - at - 14), c.type) << c.name;
+    }
+  }
+}
+
+TEST(AnswerFraming, StatusLinesAndHandlerDate) {
+  Answer answer;
+  answer.status = 416;
+  answer.fields.set("Date", "then");
+  answer.fields.set("Content-Length", "0");
+  EXPECT_EQ(plan(answer, http10(true)).head,
+            "HTTP/1.0 416 Requested Range Not Satisfiable\r\nContent-Length: 0\r\nDate: then\r\n"
+            "Connection: keep-alive\r\n\r\n");
+  answer.status = 299;
+  EXPECT_EQ(plan(answer, http11()).head.substr(0, 30), "HTTP/1.1 299 status code 299\r\n");
+  Exchange preface;
+  preface.versionMajor = 2;
+  preface.versionMinor = 0;
+  EXPECT_EQ(plan(answer, preface).head.substr(0, 9), "HTTP/1.1 ");
+}
+
+TEST(AnswerFraming, LineBreaksInFieldsCannotForgeFields) {
+  Answer answer;
+  answer.fields.set("X", "a\r\nSet-Cookie: b");
+  EXPECT_NE(plan(answer, http11()).head.find("X: a  Set-Cookie: b\r\n"), std::string::npos);
+}
+
+TEST(AnswerFraming, FileBodiesUseTheDeclaredLengthAndTheGivenStart) {
+  std::filesystem::path path = std::filesystem::temp_directory_path() / "http_framing_file.pdf";
+  std::ofstream(path, std::ios::binary) << "%PDF-1.4 and more";
+  auto opened = platform::File::open(path.string());
+  ASSERT_TRUE(opened.ok()) << opened.error().text;
+  Answer answer;
+  answer.file = std::make_shared<platform::File>(std::move(*opened));
+  answer.segments.push_back(BodySegment{"", 0, 17});
+  answer.fields.set("Content-Length", "17");
+  AnswerPlan declared = planAnswer(answer, http11(), date, "%PDF-1.4");
+  EXPECT_EQ(declared.mode, BodyMode::exact);
+  EXPECT_EQ(declared.length, 17);
+  EXPECT_NE(declared.head.find("Content-Type: application/pdf\r\n"), std::string::npos);
+  answer.fields.remove("Content-Length");
+  EXPECT_EQ(planAnswer(answer, http11(), date, "").mode, BodyMode::chunked);
+  answer.file.reset();
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace http
