@@ -1,4 +1,5 @@
-// The launcher's one handler: its two header fields on every answer, the root redirect, and the files.
+// The launcher's one handler: its two header fields on every answer, the root redirect, and the
+// files.
 #pragma once
 
 #include "http/message.h"

@@ -29,20 +29,36 @@ std::string manualURL() { return settings().baseURL + "gm_manual.html"; }
 void perform(Action action) {
   const MenuSettings& s = settings();
   switch (action) {
-    case openApp: (void)openBrowser(s.appURL); break;
-    case openBoard: (void)openBrowser(boardURL()); break;
-    case openManual: (void)openBrowser(manualURL()); break;
-    case openOnlineApp: (void)openBrowser(onlineAppURL()); break;
-    case openProductPage: (void)openBrowser(productPageURL()); break;
-    case showAbout: messageBox(appVersionTitle, aboutText(s.baseURL, s.appURL)); break;
-    case exitApp: quitTray(); break;
+    case openApp:
+      (void)openBrowser(s.appURL);
+      break;
+    case openBoard:
+      (void)openBrowser(boardURL());
+      break;
+    case openManual:
+      (void)openBrowser(manualURL());
+      break;
+    case openOnlineApp:
+      (void)openBrowser(onlineAppURL());
+      break;
+    case openProductPage:
+      (void)openBrowser(productPageURL());
+      break;
+    case showAbout:
+      messageBox(appVersionTitle, aboutText(s.baseURL, s.appURL));
+      break;
+    case exitApp:
+      quitTray();
+      break;
   }
 }
 
 }  // namespace
 
 std::string onlineAppURL() { return std::string("https://") + onlineHost + "/gmc.html"; }
-std::string productPageURL() { return std::string("https://") + onlineHost + "/geiger_counter.html"; }
+std::string productPageURL() {
+  return std::string("https://") + onlineHost + "/geiger_counter.html";
+}
 
 std::string aboutText(const std::string& baseURL, const std::string& appURL) {
   return "Offline Web Serial launcher for the Ostrel Geiger-Muller Counter.\n\nLocal webapp:\n  " +
@@ -66,7 +82,8 @@ void onReady() {
   items[openBoard] = &addTrayItem("Interactive Board View", boardURL());
   items[openManual] = &addTrayItem("Lab Manual (Printable A4)", manualURL());
   addTraySeparator();
-  items[openOnlineApp] = &addTrayItem("Online Webapp (" + std::string(onlineHost) + ")", onlineAppURL());
+  items[openOnlineApp] =
+      &addTrayItem("Online Webapp (" + std::string(onlineHost) + ")", onlineAppURL());
   items[openProductPage] = &addTrayItem("Product Page (geiger_counter.html)", productPageURL());
   addTraySeparator();
   items[showAbout] = &addTrayItem("About", "About Ostrel GM Counter");
