@@ -10,9 +10,7 @@ namespace {
 
 using launcher::WebRootSources;
 
-std::string native(std::string path) {
-  return platform::cleanPath(path);
-}
+std::string native(std::string path) { return platform::cleanPath(path); }
 
 TEST(WebRootCandidates, FiveRowsInOrderAndSourcesLeftOutTogether) {
   const WebRootSources all{"/env", "/opt/app/ostrel-gmc", "/home/u"};
@@ -57,9 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
     Order, ChooseWebRoot,
     testing::Values(
         Choice{"VariableBeforeExecutable",
-               {native("/env/gmc.html"), native("/opt/app/webapp/gmc.html")}, "/env"},
+               {native("/env/gmc.html"), native("/opt/app/webapp/gmc.html")},
+               "/env"},
         Choice{"WebappBesideExecutableBeforeExecutableFolder",
-               {native("/opt/app/webapp/gmc.html"), native("/opt/app/gmc.html")}, "/opt/app/webapp"},
+               {native("/opt/app/webapp/gmc.html"), native("/opt/app/gmc.html")},
+               "/opt/app/webapp"},
         Choice{"ExecutableFolder", {native("/opt/app/gmc.html")}, "/opt/app"},
         Choice{"WebappInCurrentDirectory", {native("/home/u/webapp/gmc.html")}, "/home/u/webapp"},
         Choice{"CurrentDirectory", {native("/home/u/gmc.html")}, "/home/u"},
