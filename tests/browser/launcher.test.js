@@ -23,6 +23,12 @@ const shots = path.join(repoRoot, 'build/browser');
 const PAGES = ['gmc.html', 'gmc_interactive.html', 'gm_manual.html'];
 const PERMISSIONS_POLICY = 'serial=(self), usb=(self), fullscreen=(self)';
 const FEATURES = ['serial', 'usb', 'fullscreen'];
+const CONTENT_TYPES = {
+  '.html': /^text\/html\b/,
+  '.css': /^text\/css\b/,
+  '.js': /^(text|application)\/javascript\b/,
+  '.svg': /^image\/svg\+xml\b/,
+};
 
 let launcher = null;
 let browser = null;
@@ -103,7 +109,11 @@ describe('launcher serving the web app to Chromium', { timeout: 150000 }, () => 
       const response = await load(page, BASE_URL + name);
       assert.equal(response.status(), 200);
       assert.deepEqual(recorder.errors, []);
-      for (const answer of recorder.responses) assert.equal(answer.status(), 200, answer.url());
+      for (const answer of recorder.responses) {
+        assert.equal(answer.status(), 200, answer.url());
+        const type = CONTENT_TYPES[path.extname(new URL(answer.url()).pathname)];
+        assert.match(answer.headers()['content-type'] ?? '', type ?? /^$/, answer.url());
+      }
       const received = new Set(recorder.responses.map((answer) => answer.url()));
 
       const found = await page.evaluate(() => ({
@@ -314,7 +324,7 @@ describe('launcher serving the web app to Chromium', { timeout: 150000 }, () => 
     browser = null;
     const ended = await launcher.stop();
     launcher = null;
-    assert.notEqual(ended.signal, 'SIGKILL', 'the launcher ignored SIGTERM');
+    assert.ok(ended.code === 0 || ended.signal === 'SIGTERM', `ended with code ${ended.code}, signal ${ended.signal}`);
     assert.equal(ended.portFree, true);
   });
 });
