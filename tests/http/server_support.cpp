@@ -81,7 +81,7 @@ bool Client::fill(std::chrono::milliseconds wait) {
   socket_.async_read_some(asio::buffer(buffer), [&](const asio::error_code& error, std::size_t n) {
     pending_.append(buffer, n);
     got = n > 0;
-    if (error) eof_ = true;
+    if (error && error != asio::error::operation_aborted) eof_ = true;
   });
   io_.restart();
   io_.run_for(wait);
@@ -136,6 +136,11 @@ Response Client::read(bool noBody) {
     response.body = readUntilClose();
   }
   return response;
+}
+
+std::string Client::readSome() {
+  if (pending_.empty()) fill(longestWait);
+  return std::exchange(pending_, std::string());
 }
 
 std::string Client::readUntilClose() {

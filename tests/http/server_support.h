@@ -55,6 +55,8 @@ class Client {
   // One answer, its body delimited by Content-Length, chunking or the end of the connection
   // (`noBody` for answers to HEAD). Fails the test on a timeout.
   Response read(bool noBody = false);
+  // Whatever arrives next (at least one byte unless the server closes).
+  std::string readSome();
   // Everything until the server closes; also fails on a timeout.
   std::string readUntilClose();
   // True when the server ends the connection within the wait (no further bytes expected).

@@ -1,0 +1,86 @@
+// Answers streamed from a file, segment by segment.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "http/server_support.h"
+#include "platform/files.h"
+
+namespace http::testing {
+namespace {
+
+class FileBody : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = std::filesystem::temp_directory_path() /
+            ("http_file_body_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    for (std::size_t i = 0; i < content_.size(); ++i) content_[i] = static_cast<char>('a' + i % 26);
+    std::ofstream(path_, std::ios::binary) << content_;
+  }
+  void TearDown() override { std::filesystem::remove(path_); }
+
+  // Serves the file with the given segments and declared length ("" for none).
+  Handler serving(std::vector<BodySegment> segments, std::string declared) {
+    return [this, segments, declared](Answer& answer, const Request&) {
+      auto file = platform::File::open(path_.string());
+      if (!file) throw std::runtime_error(file.error().text);
+      answer.file = std::make_shared<platform::File>(std::move(*file));
+      answer.segments = segments;
+      if (!declared.empty()) answer.fields.set("Content-Length", declared);
+      answer.fields.set("Content-Type", "application/octet-stream");
+    };
+  }
+
+  std::filesystem::path path_;
+  std::string content_ = std::string(300000, '\0');
+};
+
+TEST_F(FileBody, WholeFileStreamsInChunksAndTheConnectionStays) {
+  TestServer server(serving({{"", 0, 300000}}, "300000"));
+  Client client(server.port());
+  client.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+  Response response = client.read();
+  EXPECT_EQ(response.field("Content-Length"), "300000");
+  EXPECT_EQ(response.body, content_);
+  client.send("HEAD / HTTP/1.1\r\nHost: a\r\n\r\n");
+  Response head = client.read(true);
+  EXPECT_EQ(head.field("Content-Length"), "300000");
+  EXPECT_TRUE(client.staysOpenIdle(std::chrono::milliseconds(100)));
+}
+
+TEST_F(FileBody, SegmentsWithPrefixes) {
+  std::vector<BodySegment> segments = {
+      {"--b\r\n\r\n", 10, 5}, {"\r\n--b\r\n\r\n", 299990, 10}, {"\r\n--b--\r\n", 0, 0}};
+  std::string expected = "--b\r\n\r\n" + content_.substr(10, 5) + "\r\n--b\r\n\r\n" +
+                         content_.substr(299990, 10) + "\r\n--b--\r\n";
+  TestServer server(serving(segments, std::to_string(expected.size())));
+  Client client(server.port());
+  client.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+  EXPECT_EQ(client.read().body, expected);
+}
+
+TEST_F(FileBody, UndeclaredLengthIsChunked) {
+  TestServer server(serving({{"x", 0, 3000}}, ""));
+  Client client(server.port());
+  client.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+  Response response = client.read();
+  EXPECT_TRUE(response.chunked);
+  EXPECT_EQ(response.body, "x" + content_.substr(0, 3000));
+}
+
+TEST_F(FileBody, FileShorterThanDeclaredIsCutAndTheConnectionCloses) {
+  TestServer server(serving({{"", 299000, 5000}}, "5000"));
+  Client client(server.port());
+  client.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+  std::string all = client.readUntilClose();
+  std::size_t bodyStart = all.find("\r\n\r\n") + 4;
+  EXPECT_NE(all.find("Content-Length: 5000\r\n"), std::string::npos);
+  EXPECT_EQ(all.substr(bodyStart), content_.substr(299000));
+}
+
+}  // namespace
+}  // namespace http::testing
