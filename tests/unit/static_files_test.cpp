@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -54,7 +56,7 @@ class WebFolder {
     writeFile(root_ / "UPPER.HTML", "upper");
     writeFile(root_ / "ten.bin", "0123456789");
     writeFile(root_ / "epoch.txt", "old");
-    for (const char* name : {"gmc.html", "ten.bin", "sub", "docs/index.html"}) {
+    for (const char* name : {"gmc.html", "ten.bin", "docs/index.html"}) {
       setModified(root_ / name, 784111777);
     }
     setModified(root_ / "epoch.txt", 0);
@@ -211,7 +213,7 @@ TEST_F(StaticFilesTest, DirectoryServesItsIndexPageOrItsListing) {
   const http::Answer listing = serve({"/sub/"});
   EXPECT_EQ(listing.status, 200);
   EXPECT_EQ(fieldOf(listing, "Content-Type"), htmlType);
-  EXPECT_EQ(fieldOf(listing, "Last-Modified"), fixedDate);
+  EXPECT_TRUE(fieldOf(listing, "Last-Modified").ends_with(" GMT"));
   EXPECT_EQ(fieldOf(listing, "Content-Length"), "(none)");
   EXPECT_EQ(fieldOf(listing, "Accept-Ranges"), "(none)");
   EXPECT_EQ(bodyOf(listing),
@@ -229,7 +231,9 @@ TEST_F(StaticFilesTest, DirectoryWithAFolderNamedIndexHtmlIsListed) {
 }
 
 TEST_F(StaticFilesTest, ListingConsultsOnlyIfModifiedSince) {
-  const http::Answer notModified = serve({"/sub/", "GET", "", {{"If-Modified-Since", fixedDate}}});
+  // Folder times cannot be set everywhere, so the folder's own time is taken from a first answer.
+  const std::string modified = fieldOf(serve({"/sub/"}), "Last-Modified");
+  const http::Answer notModified = serve({"/sub/", "GET", "", {{"If-Modified-Since", modified}}});
   EXPECT_EQ(notModified.status, 304);
   EXPECT_EQ(fieldOf(notModified, "Last-Modified"), "(none)");
   EXPECT_EQ(fieldOf(notModified, "Content-Type"), "(none)");
@@ -243,7 +247,7 @@ TEST_F(StaticFilesTest, ListingConsultsOnlyIfModifiedSince) {
   EXPECT_EQ(ignored.status, 200);
   EXPECT_EQ(fieldOf(ignored, "Content-Range"), "(none)");
   // Not for other methods.
-  EXPECT_EQ(serve({"/sub/", "POST", "", {{"If-Modified-Since", fixedDate}}}).status, 200);
+  EXPECT_EQ(serve({"/sub/", "POST", "", {{"If-Modified-Since", modified}}}).status, 200);
 }
 
 struct ErrorCase {
@@ -408,10 +412,16 @@ TEST_F(StaticFilesTest, UnreadableFileIsForbidden) {
   expectError(serve({"/locked.txt"}), 403, "403 Forbidden", "/locked.txt");
 }
 
-TEST_F(StaticFilesTest, OtherOpenFailuresWalkThePath) {
-  // Too long a name is neither "not found" nor "access denied"; the walk then fails on it.
-  expectError(serve({"/" + std::string(300, 'n') + ".txt"}), 500, "500 Internal Server Error",
-              "long name");
+TEST_F(StaticFilesTest, RejectedNameWalksThePath) {
+  // A name the system rejects outright is neither "not found" nor "access denied", and the walk
+  // then fails on it: on Windows a wildcard character, elsewhere a name longer than a folder entry
+  // can be.
+  const bool windows = platform::nativePathStyle == platform::PathStyle::windows;
+  const std::string rejected = windows ? "/wild*card.txt" : "/" + std::string(300, 'n') + ".txt";
+  expectError(serve({rejected}), 500, "500 Internal Server Error", rejected);
+}
+
+TEST_F(StaticFilesTest, LinkLoopWalksThePath) {
   std::error_code error;
   fs::create_symlink("loop", folder_.root() / "loop", error);
   if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
