@@ -11,7 +11,8 @@ class StaticFiles {
  public:
   // `root` is an absolute directory path.
   explicit StaticFiles(std::string root);
-  // Completes the answer; keeps every field the caller set (except on 304, see the implementation).
+  // Completes the answer. Of the fields the caller set it removes only Content-Type, Content-Length
+  // and Content-Encoding, and only on 304. Safe to call from many connections at once.
   void serve(http::Answer& answer, const http::Request& request) const;
 
  private:
