@@ -1,0 +1,53 @@
+// Path cleaning: the result is rooted, clean and stable, the router redirects exactly when cleaning
+// changes the path, and a redirect's Location never carries a byte outside ASCII.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "http/path_clean.h"
+#include "http/router.h"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool isClean(const std::string& path) {
+  if (path.empty() || path.front() != '/') return false;
+  if (path.find("//") != std::string::npos) return false;
+  std::string padded = path + "/";
+  return padded.find("/./") == std::string::npos && padded.find("/../") == std::string::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  std::string path(reinterpret_cast<const char*>(bytes), size);
+  std::string clean = http::cleanRequestPath(path);
+  require(isClean(clean));
+  require(http::cleanRequestPath(clean) == clean);
+  require(clean.size() <= path.size() + 1);
+  if (!path.empty() && path.back() == '/') require(clean.back() == '/');
+
+  http::Request request;
+  request.method = size % 2 ? "GET" : "HEAD";
+  request.target = path.empty() || path.front() != '/' ? "/" + path : path;
+  request.rawPath = path;
+  request.path = path;
+  bool reached = false;
+  http::Router router;
+  router.handle("/", [&](http::Answer&, const http::Request&) { reached = true; });
+  http::Answer answer;
+  router.serve(answer, request);
+  if (path != "*") require(reached == (clean == path));
+
+  http::Answer redirected;
+  http::redirect(redirected, request, path, 302);
+  const std::string* location = redirected.fields.find("Location");
+  require(location != nullptr);
+  for (unsigned char c : *location) require(c < 0x80);
+  return 0;
+}
