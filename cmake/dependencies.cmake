@@ -1,7 +1,10 @@
 # Standalone Asio from the system's headers. The cross build must not see the rest of /usr/include, so
 # it gets a folder that holds only the Asio headers.
 add_library(gmc_asio INTERFACE)
-target_compile_definitions(gmc_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# Asio decides between aligned_alloc and operator new per translation unit, from a libstdc++ macro that
+# is not yet defined where an Asio header comes first; mixed units free with the wrong call.
+target_compile_definitions(gmc_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED
+  ASIO_DISABLE_STD_ALIGNED_ALLOC)
 if(CMAKE_CROSSCOMPILING)
   set(asio_only ${CMAKE_BINARY_DIR}/asio-include)
   file(MAKE_DIRECTORY ${asio_only})
