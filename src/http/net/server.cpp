@@ -31,6 +31,25 @@ constexpr const char* closedText = "http: Server closed";
 constexpr std::chrono::milliseconds firstPause{5};
 constexpr std::chrono::milliseconds longestPause{1000};
 
+// Lets the closing thread wait for work posted to the connections' and the acceptor's strands.
+class Latch {
+ public:
+  explicit Latch(std::size_t count) : left_(count) {}
+  void countDown() {
+    std::lock_guard lock(mutex_);
+    if (--left_ == 0) changed_.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return left_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t left_;
+};
+
 unsigned workerCount() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u); }
 
 }  // namespace
@@ -44,7 +63,8 @@ struct Server::State {
   void adopt(asio::ip::tcp::socket socket);
   asio::awaitable<void> runConnection(std::shared_ptr<net::Connection> connection,
                                       std::list<std::shared_ptr<net::Connection>>::iterator at);
-  void closeConnections();
+  // `wait` is false on the server's own threads, which must not wait for their own turn.
+  void closeConnections(bool wait);
   platform::Error acceptError(const asio::error_code& error) const {
     return platform::Error{"accept tcp " + localAddress + ": " + net::socketErrorText(error)};
   }
@@ -125,25 +145,20 @@ asio::awaitable<void> Server::State::runConnection(
   connections.erase(at);
 }
 
-void Server::State::closeConnections() {
+void Server::State::closeConnections(bool wait) {
   std::vector<std::shared_ptr<net::Connection>> open;
   {
     std::lock_guard lock(mutex);
     open.assign(connections.begin(), connections.end());
   }
-  if (open.empty()) return;
-  std::mutex doneMutex;
-  std::condition_variable doneChanged;
-  std::size_t left = open.size();
+  auto latch = std::make_shared<Latch>(open.size());
   for (auto& connection : open) {
-    asio::post(connection->executor(), [&, connection] {
+    asio::post(connection->executor(), [latch, connection] {
       connection->close();
-      std::lock_guard lock(doneMutex);
-      if (--left == 0) doneChanged.notify_all();
+      latch->countDown();
     });
   }
-  std::unique_lock lock(doneMutex);
-  doneChanged.wait(lock, [&] { return left == 0; });
+  if (wait) latch->wait();
 }
 
 Server::Server(Handler handler) : state_(std::make_unique<State>(std::move(handler))) {}
@@ -182,37 +197,33 @@ platform::Result<void> Server::serve(platform::Listener listener) {
 platform::Result<void> Server::close() {
   State& s = *state_;
   s.closing = true;
-  std::optional<platform::Error> closeFailure;
+  const bool inside = s.io.get_executor().running_in_this_thread();
   bool listening = false;
   {
     std::lock_guard lock(s.mutex);
     listening = s.looping;
   }
+  auto failure = std::make_shared<std::optional<platform::Error>>();
   if (listening) {
-    std::mutex doneMutex;
-    std::condition_variable doneChanged;
-    bool done = false;
-    asio::post(s.acceptStrand, [&] {
+    auto latch = std::make_shared<Latch>(1);
+    asio::post(s.acceptStrand, [&s, latch, failure] {
       asio::error_code error;
       s.acceptor->close(error);
       if (error) {
-        closeFailure =
+        *failure =
             platform::Error{"close tcp " + s.localAddress + ": " + net::socketErrorText(error)};
       }
       s.pause->cancel();
-      std::lock_guard lock(doneMutex);
-      done = true;
-      doneChanged.notify_all();
+      latch->countDown();
     });
-    std::unique_lock lock(doneMutex);
-    doneChanged.wait(lock, [&] { return done; });
+    if (!inside) latch->wait();
   }
-  {
+  if (!inside) {
     std::unique_lock lock(s.mutex);
     s.changed.wait(lock, [&] { return !s.looping; });
   }
-  s.closeConnections();
-  if (closeFailure) return *closeFailure;
+  s.closeConnections(!inside);
+  if (*failure) return **failure;
   return {};
 }
 
