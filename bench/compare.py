@@ -1,30 +1,60 @@
-"""The launcher and nginx on the same folder, measured alternately; prints medians and ratios."""
+"""The launcher and nginx on the same folder, measured alternately; prints medians and ratios.
 
+Every load goes to 127.0.0.1 and is bounded in time: wrk runs for a fixed duration, the idle
+connections and the start-up probes have deadlines.
+"""
+
+import argparse
 import os
+import resource
 import selectors
 import signal
 import socket
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-LAUNCHER = os.path.join(ROOT, "build/linux/ostrel-gmc")
-WINDOWS = os.path.join(ROOT, "build/windows/ostrel-gmc.exe")
-QUICK = "--quick" in sys.argv
-ROUNDS = 1 if QUICK else 3
-SECONDS = 3 if QUICK else 8
+ARGUMENTS = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+ARGUMENTS.add_argument("--quick", action="store_true", help="one short round")
+ARGUMENTS.add_argument("--launcher", default=os.path.join(ROOT, "build/linux/ostrel-gmc"))
+ARGUMENTS.add_argument("--windows", default=os.path.join(ROOT, "build/windows/ostrel-gmc.exe"))
+OPTIONS = ARGUMENTS.parse_args()
+LAUNCHER = OPTIONS.launcher
+WINDOWS = OPTIONS.windows
+QUICK = OPTIONS.quick
+ROUNDS = 1 if QUICK else 5
+SECONDS = 3 if QUICK else 6
+IDLE_CONNECTIONS = 10000
+STARTS = 5 if QUICK else 20
 CORES = os.cpu_count()
+LAUNCHER_PORT = 8012
 POLICY = "serial=(self), usb=(self), fullscreen=(self)"
+PAGE = b"<!doctype html><title>gmc</title>\n"
+
+
+def serving_threads():
+    """The launcher's connection threads, sized as its server sizes them: the cores, 2 to 4."""
+    return min(max(CORES, 2), 4)
+
+
+def raise_file_limit():
+    """Both servers and the idle-connection client inherit this; 10,000 sockets need it."""
+    _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    if hard < IDLE_CONNECTIONS + 1000:
+        raise RuntimeError("RLIMIT_NOFILE hard limit %d is too low for %d connections"
+                           % (hard, IDLE_CONNECTIONS))
+    return hard
 
 
 def make_folder(base):
+    os.chmod(base, 0o755)  # nginx's workers run as another user when it starts as root
     www = os.path.join(base, "www")
     os.makedirs(os.path.join(www, "dir1000"))
-    with open(os.path.join(www, "gmc.html"), "w") as f:
-        f.write("<!doctype html><title>gmc</title>\n")
+    with open(os.path.join(www, "gmc.html"), "wb") as f:
+        f.write(PAGE)
     with open(os.path.join(www, "1k.bin"), "wb") as f:
         f.write(os.urandom(1024))
     with open(os.path.join(www, "64m.bin"), "wb") as f:
@@ -46,37 +76,55 @@ def quiet_path(base):
     return folder + os.pathsep + os.environ["PATH"]
 
 
-def wait_port(port, seconds=10):
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def port_open(port):
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+        return True
+    except OSError:
+        return False
+
+
+def wait_port(port, process, seconds=10):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+        if process.poll() is not None:
+            raise RuntimeError("server on port %d ended with status %d" % (port, process.returncode))
+        if port_open(port):
             return
-        except OSError:
-            time.sleep(0.01)
+        time.sleep(0.01)
     raise RuntimeError("port %d did not open" % port)
 
 
-def wait_closed(port, seconds=10):
+def wait_closed(port, seconds=60):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
-            time.sleep(0.02)
-        except OSError:
+        if not port_open(port):
             return
-    raise RuntimeError("port %d stayed open" % port)
+        time.sleep(0.05)
+    raise RuntimeError("port %d stayed open (another launcher, perhaps a test run, holds it)" % port)
+
+
+def launcher_env(base, www):
+    return dict(os.environ, OSTREL_GMC_WEBROOT=www, PATH=quiet_path(base))
 
 
 class Launcher:
-    port = 8012
     name = "launcher"
+    port = LAUNCHER_PORT
 
     def __init__(self, base, www):
-        env = dict(os.environ, OSTREL_GMC_WEBROOT=www, PATH=quiet_path(base))
-        self.process = subprocess.Popen([LAUNCHER], env=env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_port(self.port)
+        # The port is fixed, so a test run elsewhere may hold it; this copy would then only hand over.
+        wait_closed(self.port)
+        self.process = subprocess.Popen([LAUNCHER], env=launcher_env(base, www),
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        wait_port(self.port, self.process)
 
     def pids(self):
         return [self.process.pid]
@@ -88,19 +136,20 @@ class Launcher:
 
 
 class Nginx:
-    port = 8013
     name = "nginx"
 
     def __init__(self, base, www):
+        self.port = free_port()
         conf = os.path.join(base, "nginx.conf")
+        limit = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
         with open(conf, "w") as f:
             f.write(f"""
-worker_processes {CORES};
-worker_rlimit_nofile 40000;
+worker_processes {serving_threads()};
+worker_rlimit_nofile {limit};
 pid {base}/nginx.pid;
 error_log {base}/nginx-error.log;
 daemon off;
-events {{ worker_connections 20000; }}
+events {{ worker_connections {IDLE_CONNECTIONS + 1024}; }}
 http {{
   access_log off;
   sendfile on;
@@ -121,7 +170,7 @@ http {{
 """)
         self.process = subprocess.Popen(["nginx", "-c", conf, "-p", base], stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_port(self.port)
+        wait_port(self.port, self.process)
 
     def pids(self):
         children = subprocess.run(["pgrep", "-P", str(self.process.pid)], capture_output=True,
@@ -134,6 +183,41 @@ http {{
         wait_closed(self.port)
 
 
+def fetch(port, path):
+    """One GET; the status line, the fields by lower-case name, and the body."""
+    request = ("GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n" % path).encode()
+    with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+        s.sendall(request)
+        data = b""
+        while chunk := s.recv(65536):
+            data += chunk
+    head, _, body = data.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    fields = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        fields[name.strip().lower()] = value.strip()
+    return lines[0], fields, body
+
+
+def check_same_work(server, www):
+    """Both servers must send the two fields and the same bodies, or the comparison is unfair."""
+    for path, length in (("/1k.bin", 1024), ("/gmc.html", len(PAGE)), ("/dir1000/", None)):
+        status, fields, body = fetch(server.port, path)
+        if not status.startswith("HTTP/1.1 200"):
+            raise RuntimeError("%s answered %s for %s" % (server.name, status, path))
+        if fields.get("permissions-policy") != POLICY or fields.get("cache-control") != "no-store":
+            raise RuntimeError("%s lacks the two fields on %s: %r" % (server.name, path, fields))
+        if length is not None and len(body) != length:
+            raise RuntimeError("%s sent %d body bytes for %s" % (server.name, len(body), path))
+        if length is None and body.count(b"entry-") < 1000:
+            raise RuntimeError("%s listed fewer than 1,000 entries" % server.name)
+    _, _, body = fetch(server.port, "/1k.bin")
+    with open(os.path.join(www, "1k.bin"), "rb") as f:
+        if body != f.read():
+            raise RuntimeError("%s sent other bytes for /1k.bin" % server.name)
+
+
 def rss_kib(pids):
     total = 0
     for pid in pids:
@@ -144,10 +228,21 @@ def rss_kib(pids):
     return total
 
 
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+def thread_stats(pid):
+    """CPU nanoseconds and context switches (wake-ups) of every thread of a process."""
+    cpu_ns = switches = 0
+    task_dir = "/proc/%d/task" % pid
+    for task in os.listdir(task_dir):
+        try:
+            with open(os.path.join(task_dir, task, "schedstat")) as f:
+                cpu_ns += int(f.read().split()[0])
+            with open(os.path.join(task_dir, task, "status")) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        switches += int(line.split()[1])
+        except FileNotFoundError:
+            pass  # a thread that ended meanwhile
+    return cpu_ns, switches
 
 
 def wrk(port, path, threads, connections):
@@ -156,112 +251,158 @@ def wrk(port, path, threads, connections):
                           "http://127.0.0.1:%d%s" % (port, path)],
                          capture_output=True, text=True, timeout=SECONDS + 60).stdout
     line = [l for l in out.splitlines() if l.startswith("RESULT")][-1]
-    requests, body_bytes, micros, errors = map(int, line.split()[1:])
+    requests, wire_bytes, micros, errors = map(int, line.split()[1:])
     if errors:
         raise RuntimeError("wrk saw %d errors on port %d %s" % (errors, port, path))
-    return requests / (micros / 1e6), body_bytes / (micros / 1e6)
+    return requests / (micros / 1e6), wire_bytes / (micros / 1e6)
 
 
-def hold_idle(port, count=10000):
+def hold_idle(port, count):
     """Opens `count` keep-alive connections, each answered once, and keeps them open."""
     selector = selectors.DefaultSelector()
     sockets = []
     request = b"GET /gmc.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+    received = {}
+    deadline = time.monotonic() + 120
     for _ in range(count):
-        s = socket.create_connection(("127.0.0.1", port))
+        s = socket.create_connection(("127.0.0.1", port), timeout=10)
         s.sendall(request)
+        s.setblocking(False)
         sockets.append(s)
+        received[s] = b""
         selector.register(s, selectors.EVENT_READ)
     waiting = set(sockets)
-    deadline = time.monotonic() + 120
     while waiting and time.monotonic() < deadline:
         for key, _ in selector.select(timeout=1):
             data = key.fileobj.recv(4096)
-            if data.endswith(b"</title>\n") or not data:
+            received[key.fileobj] += data
+            if received[key.fileobj].endswith(PAGE) or not data:
                 waiting.discard(key.fileobj)
                 selector.unregister(key.fileobj)
     if waiting:
         raise RuntimeError("%d connections unanswered" % len(waiting))
+    selector.close()
     return sockets
 
 
-def measure_round(server_class, base, www, results):
+def idle_round(server_class, base, www):
+    """Extra resident KiB of a fresh server holding the idle connections."""
     server = server_class(base, www)
     try:
+        fetch(server.port, "/gmc.html")
+        time.sleep(0.5)
+        before = rss_kib(server.pids())
+        held = hold_idle(server.port, IDLE_CONNECTIONS)
+        time.sleep(0.5)
+        after = rss_kib(server.pids())
+        for s in held:
+            s.close()
+        return after - before
+    finally:
+        server.stop()
+
+
+def load_round(server_class, base, www, results):
+    server = server_class(base, www)
+    try:
+        check_same_work(server, www)
         r, _ = wrk(server.port, "/1k.bin", 4, 64)
         results.setdefault((server.name, "small"), []).append(r)
         _, b = wrk(server.port, "/64m.bin", 2, 4)
         results.setdefault((server.name, "large"), []).append(b)
         r, _ = wrk(server.port, "/dir1000/", 4, 64)
         results.setdefault((server.name, "listing"), []).append(r)
-        time.sleep(0.5)
-        before = rss_kib(server.pids())
-        held = hold_idle(server.port)
-        after = rss_kib(server.pids())
-        for s in held:
-            s.close()
-        results.setdefault((server.name, "idle10k"), []).append((after - before) / 1024)
     finally:
         server.stop()
+    results.setdefault((server.name, "idle10k"), []).append(idle_round(server_class, base, www))
 
 
-def start_times(base, www, count=20):
-    env = dict(os.environ, OSTREL_GMC_WEBROOT=www, PATH=quiet_path(base))
+def start_times(base, www, count):
     request = b"GET /gmc.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
     times = []
     for _ in range(count):
-        started = time.monotonic()
-        process = subprocess.Popen([LAUNCHER], env=env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_closed(LAUNCHER_PORT)
+        started = time.perf_counter()
+        process = subprocess.Popen([LAUNCHER], env=launcher_env(base, www),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
         while True:
+            if time.monotonic() > deadline or process.poll() is not None:
+                process.kill()
+                raise RuntimeError("the launcher did not answer after start")
             try:
-                with socket.create_connection(("127.0.0.1", 8012), timeout=1) as s:
+                with socket.create_connection(("127.0.0.1", LAUNCHER_PORT), timeout=1) as s:
                     s.sendall(request)
                     if s.recv(16).startswith(b"HTTP/1.1 200"):
                         break
             except OSError:
                 time.sleep(0.001)
-        times.append((time.monotonic() - started) * 1000)
+        times.append((time.perf_counter() - started) * 1000)
         process.send_signal(signal.SIGTERM)
         process.wait(timeout=10)
-        wait_closed(8012)
-    return statistics.median(times)
+    wait_closed(LAUNCHER_PORT)
+    return times
 
 
 def idle_figures(base, www):
+    """CPU time and wake-ups in 10 idle seconds once start-up has settled, and resident memory."""
     server = Launcher(base, www)
     try:
-        first = cpu_seconds(server.process.pid)
+        time.sleep(1)  # the start-up probe and the browser launch are start-up, not idling
+        settled_cpu, settled_switches = thread_stats(server.process.pid)
         time.sleep(10)
-        used = cpu_seconds(server.process.pid) - first
-        return used * 1000, rss_kib(server.pids()) / 1024
+        cpu_ns, switches = thread_stats(server.process.pid)
+        return {"cpu_total_ms": cpu_ns / 1e6, "cpu_idle_ms": (cpu_ns - settled_cpu) / 1e6,
+                "wakeups": switches - settled_switches, "rss_mib": rss_kib(server.pids()) / 1024}
     finally:
         server.stop()
 
 
+def spread(values, scale):
+    return "%.0f..%.0f" % (min(values) * scale, max(values) * scale)
+
+
 def main():
+    limit = raise_file_limit()
+    if not os.path.exists(LAUNCHER):
+        raise RuntimeError("build the launcher first: %s" % LAUNCHER)
     with tempfile.TemporaryDirectory(prefix="gmc-bench-") as base:
         www = make_folder(base)
         results = {}
-        for _ in range(ROUNDS):
-            for server_class in (Launcher, Nginx):
-                measure_round(server_class, base, www, results)
+        for round_number in range(ROUNDS):
+            order = (Launcher, Nginx) if round_number % 2 == 0 else (Nginx, Launcher)
+            for server_class in order:
+                load_round(server_class, base, www, results)
         median = {key: statistics.median(values) for key, values in results.items()}
-        rows = [("1 KiB file, wrk -t4 -c64 (requests/s)", "small", 1),
-                ("64 MiB file, wrk -t2 -c4 (MiB/s)", "large", 1 / (1 << 20)),
-                ("listing of 1,000 entries (requests/s)", "listing", 1),
-                ("10,000 idle keep-alive connections (extra MiB)", "idle10k", 1)]
-        print("\ncores: %d, rounds: %d, %d s per load" % (CORES, ROUNDS, SECONDS))
-        print("%-50s %14s %14s %8s" % ("measure", "launcher", "nginx", "ratio"))
-        for title, key, scale in rows:
-            mine, theirs = median[("launcher", key)] * scale, median[("nginx", key)] * scale
-            print("%-50s %14.1f %14.1f %8.2f" % (title, mine, theirs, mine / theirs))
-        print("%-50s %14.1f" % ("start to first 200, median of 20 (ms)", start_times(base, www)))
-        cpu_ms, rss = idle_figures(base, www)
-        print("%-50s %14.1f" % ("idle 10 s: CPU time (ms)", cpu_ms))
-        print("%-50s %14.1f" % ("idle 10 s: resident memory (MiB)", rss))
-        for path in (LAUNCHER, WINDOWS):
-            print("%-50s %14d" % ("size of %s (bytes)" % os.path.basename(path), os.path.getsize(path)))
+        starts = start_times(base, www, STARTS)
+        idle = idle_figures(base, www)
+
+    print("\ncores: %d; launcher serving threads and nginx workers: %d; rounds: %d, %d s per load;"
+          " RLIMIT_NOFILE %d" % (CORES, serving_threads(), ROUNDS, SECONDS, limit))
+    print("load average at the end: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
+    print("\n| measure | launcher | nginx | launcher / nginx | launcher range | nginx range |")
+    print("|---|---:|---:|---:|---:|---:|")
+    rows = [("1 KiB file, wrk -t4 -c64 (requests/s)", "small", 1),
+            ("64 MiB file, wrk -t2 -c4 (MiB/s)", "large", 1 / (1 << 20)),
+            ("listing of 1,000 entries, wrk -t4 -c64 (requests/s)", "listing", 1),
+            ("10,000 idle keep-alive connections (extra MiB)", "idle10k", 1 / 1024)]
+    for title, key, scale in rows:
+        mine, theirs = median[("launcher", key)] * scale, median[("nginx", key)] * scale
+        print("| %s | %.1f | %.1f | %.2f | %s | %s |" % (
+            title, mine, theirs, mine / theirs, spread(results[("launcher", key)], scale),
+            spread(results[("nginx", key)], scale)))
+    print("\n| launcher alone | figure |")
+    print("|---|---:|")
+    print("| start to first 200 on /gmc.html, median of %d (ms) | %.1f (%.1f..%.1f) |" % (
+        len(starts), statistics.median(starts), min(starts), max(starts)))
+    print("| idle 10 s (from 1 s after start): CPU time (ms) | %.2f |" % idle["cpu_idle_ms"])
+    print("| idle 10 s (from 1 s after start): thread wake-ups | %d |" % idle["wakeups"])
+    print("| CPU time from start to the end of those 10 s (ms) | %.2f |" % idle["cpu_total_ms"])
+    print("| resident memory after those 10 s (MiB) | %.1f |" % idle["rss_mib"])
+    for path in (LAUNCHER, WINDOWS):
+        if os.path.exists(path):
+            print("| size of %s (bytes) | %d |" % (os.path.basename(path), os.path.getsize(path)))
 
 
 if __name__ == "__main__":
