@@ -1,0 +1,82 @@
+// Running out of descriptors makes accepting back off and recover; serving does not end.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http/server_support.h"
+#include "open_descriptors.h"
+
+namespace {
+
+class DescriptorLimit : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved_), 0); }
+  void TearDown() override {
+    setrlimit(RLIMIT_NOFILE, &saved_);
+    for (int socket : sockets_) close(socket);
+  }
+
+  void limitTo(rlim_t open) {
+    rlimit lowered = saved_;
+    lowered.rlim_cur = open;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  }
+
+  rlimit saved_{};
+  std::vector<int> sockets_;
+};
+
+std::string answerOn(int socket) {
+  timeval wait{10, 0};
+  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string received;
+  char buffer[512];
+  while (received.find("served") == std::string::npos) {
+    const ssize_t n = recv(socket, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  return received;
+}
+
+TEST_F(DescriptorLimit, AcceptBacksOffWhileExhaustedAndServesEveryoneAfterwards) {
+  http::testing::TestServer server(
+      [](http::Answer& answer, const http::Request&) { answer.body = "served"; });
+  // The clients' sockets exist before the limit drops, so only the server's accepts run short.
+  for (int i = 0; i < 8; ++i) sockets_.push_back(socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(server.port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+
+  testing::internal::CaptureStderr();
+  limitTo(testsupport::openDescriptors() + 2);
+  const std::string request = "GET / HTTP/1.1\r\nHost: a\r\n\r\n";
+  for (int socket : sockets_) {
+    ASSERT_EQ(connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(send(socket, request.data(), request.size(), 0),
+              static_cast<ssize_t>(request.size()));
+  }
+  // Long enough for the loop to run short and back off more than once.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved_), 0);
+
+  for (int socket : sockets_) EXPECT_NE(answerOn(socket).find("\r\n\r\nserved"), std::string::npos);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("retrying in 5ms"), std::string::npos) << log;
+  EXPECT_NE(log.find("retrying in 10ms"), std::string::npos) << log;
+
+  http::testing::Client late(server.port());
+  late.send(request);
+  EXPECT_EQ(late.read().body, "served");
+}
+
+}  // namespace
