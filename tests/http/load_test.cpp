@@ -19,6 +19,7 @@
 
 #include "http/router.h"
 #include "http/server_support.h"
+#include "load_scale.h"
 #include "open_descriptors.h"
 #include "server/static_files.h"
 #include "server/web_handler.h"
@@ -29,8 +30,8 @@ namespace {
 using asio::awaitable;
 using asio::use_awaitable;
 
-constexpr int connections = 1000;
-constexpr int requestsPerConnection = 100;
+const int connections = testsupport::loadScale().connections;
+const int requestsPerConnection = testsupport::loadScale().requestsPerConnection;
 constexpr int pipelineDepth = 10;
 const std::vector<std::string> paths = {"/gmc.html", "/style.css", "/list/", "/list/b.txt"};
 
@@ -103,7 +104,7 @@ class Load : public testing::Test {
   testsupport::TemporaryFolder folder_;
 };
 
-TEST_F(Load, ThousandConnectionsOfAHundredRequestsEachAllAnsweredExactly) {
+TEST_F(Load, ManyConnectionsOfAHundredRequestsEachAllAnsweredExactly) {
   const std::size_t descriptorsBefore = testsupport::openDescriptors();
   {
     server::StaticFiles files(folder_.path());
