@@ -248,8 +248,11 @@ def box_text(desktop, caption):
 
 
 def press_ok(desktop, caption):
-    if desktop.helper("box-ok", caption) is None:
+    """Presses OK until the box has gone: after the tray menu took the foreground from it, Wine's
+    box lets the first press pass."""
+    if desktop.helper("box-text", caption) is None:
         raise AssertionError("no box " + repr(caption))
+    wait_for(lambda: desktop.helper("box-ok", caption) is None, "the box to close", 30)
 
 
 DESKTOP = None
