@@ -83,7 +83,8 @@ void Connection::close() {
 asio::awaitable<void> Connection::run() {
   peer_ = peerText(socket_);
   try {
-    while (!closed_ && co_await serveOne()) {
+    // Idle connections wait here, holding only this frame and no buffer.
+    while (!closed_ && co_await waitReadable() && co_await serveOne()) {
     }
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "http: connection from %s failed: %s\n", peer_.c_str(), failure.what());
@@ -91,14 +92,22 @@ asio::awaitable<void> Connection::run() {
   close();
 }
 
+asio::awaitable<bool> Connection::waitReadable() {
+  if (!in_.empty()) co_return true;
+  asio::error_code error;
+  co_await socket_.async_wait(asio::socket_base::wait_read,
+                              asio::redirect_error(use_awaitable, error));
+  readable_ = !error;
+  co_return !error;
+}
+
 asio::awaitable<bool> Connection::readMore() {
   asio::error_code error;
-  if (in_.empty()) {
-    // Idle connections hold no buffer until the peer sends something.
-    co_await socket_.async_wait(asio::socket_base::wait_read,
-                                asio::redirect_error(use_awaitable, error));
-    if (error) co_return false;
+  // No buffer is allocated until the peer has sent something.
+  if (in_.empty() && !std::exchange(readable_, false) && !co_await waitReadable()) {
+    co_return false;
   }
+  readable_ = false;
   std::size_t chunk = std::clamp(in_.size(), firstRead, fileChunk);
   std::size_t old = in_.size();
   in_.resize(old + chunk);
@@ -148,16 +157,17 @@ asio::awaitable<std::optional<std::size_t>> Connection::readHead() {
 asio::awaitable<bool> Connection::serveOne() {
   std::optional<std::size_t> headLength = co_await readHead();
   if (!headLength) co_return false;
-  HeadError error = parseHead(std::string_view(in_).substr(0, *headLength), head_);
+  RequestHead head;
+  HeadError error = parseHead(std::string_view(in_).substr(0, *headLength), head);
   if (error != HeadError::none) {
     co_await writeAll(fixedErrorAnswer(error));
     co_return false;
   }
-  Request request = toRequest(head_, peer_);
-  BodyDecoder body(head_.body);
+  Request request = toRequest(head, peer_);
+  BodyDecoder body(head.body);
   Exchange exchange = exchangeFor(request);
-  exchange.mustClose = head_.framingSuspect;
-  head_.fields.clear();
+  exchange.mustClose = head.framingSuspect;
+  head = RequestHead();
   in_.erase(0, *headLength);
 
   Answer result;

@@ -33,6 +33,7 @@ class Connection {
 
   asio::awaitable<bool> serveOne();
   asio::awaitable<std::optional<std::size_t>> readHead();
+  asio::awaitable<bool> waitReadable();
   asio::awaitable<bool> readMore();
   asio::awaitable<Drop> dropBody(BodyDecoder& body, std::int64_t knownLimit,
                                  std::int64_t readLimit);
@@ -50,8 +51,8 @@ class Connection {
   const Handler& handler_;
   std::string peer_;
   std::string in_;  // bytes received and not yet consumed; empty and freed while idle
-  RequestHead head_;
   std::optional<asio::steady_timer> linger_;
+  bool readable_ = false;  // a wait for input has just finished
   bool closed_ = false;
 };
 
