@@ -25,10 +25,11 @@ GREY_DARK = (96, 96, 96)
 # Geometry in units of the icon's side, origin top left, y pointing down. The small sizes get a bigger
 # lens, a shorter handle and bolder parts, since a pixel there is a large share of the picture.
 LARGE = dict(lens=0.40, rim_outer=0.355, rim_inner=0.265, blade_outer=0.235, blade_inner=0.085,
-             ring_outer=0.062, centre=0.030, handle_end=0.885, handle_half_width=0.075)
+             ring_outer=0.062, centre=0.030, handle_end=0.885, handle_half_width=0.075,
+             blade_half_angle=math.radians(30))
 SMALL = dict(lens=0.4375, rim_outer=0.375, rim_inner=0.30, blade_outer=0.255, blade_inner=0.10,
-             ring_outer=0.0625, centre=0.0, handle_end=0.90, handle_half_width=0.08)
-BLADE_HALF_ANGLE = math.radians(30)
+             ring_outer=0.0625, centre=0.0, handle_end=0.90, handle_half_width=0.08,
+             blade_half_angle=math.radians(34))
 
 
 def lerp(a, b, t):
@@ -47,7 +48,9 @@ class Drawing:
         pixel = 1.0 / size
         self.__dict__.update(SMALL if size <= 16 else LARGE)
         self.outline = max(0.028, 1.0 * pixel)
-        self.gap = max(0.0, 0.9 * pixel - 0.02)  # widens the trefoil's black gaps when small
+        # Keeps the trefoil's black gaps about a pixel wide at the middle sizes; the smallest has its
+        # own bolder proportions instead.
+        self.gap = 0.0 if size <= 16 else max(0.0, 0.9 * pixel - 0.02)
         start = self.lens + 0.2
         self.handle_from = (start, start)
         self.handle_to = (self.handle_end, self.handle_end)
@@ -75,7 +78,7 @@ class Drawing:
         # Blades point down, upper left and upper right, 60 degrees wide with 60 degree gaps.
         angle = math.atan2(dy, dx) - math.pi / 2
         offset = abs((angle + math.pi / 3) % (2 * math.pi / 3) - math.pi / 3)
-        half = BLADE_HALF_ANGLE - self.gap / r
+        half = self.blade_half_angle - self.gap / r
         return yellow if offset <= half else BLACK
 
     def rim(self, dx, dy):
