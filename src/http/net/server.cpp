@@ -27,7 +27,7 @@
 namespace http {
 namespace {
 
-constexpr const char* closedText = "http: Server closed";
+constexpr const char* closedText = "server closed";
 constexpr std::chrono::milliseconds firstPause{5};
 constexpr std::chrono::milliseconds longestPause{1000};
 
