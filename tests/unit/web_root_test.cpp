@@ -27,8 +27,8 @@ TEST(WebRootCandidates, FiveRowsInOrderAndSourcesLeftOutTogether) {
 
 struct Choice {
   const char* name;
-  std::set<std::string> pages;  // paths for which fileExists is true
-  const char* expected;         // nullptr: not found
+  std::set<std::string> pages;          // paths for which fileExists is true
+  std::optional<std::string> expected;  // the candidate as listed; nothing: not found
 };
 
 class ChooseWebRoot : public testing::TestWithParam<Choice> {};
@@ -48,22 +48,23 @@ TEST_P(ChooseWebRoot, FirstQualifyingCandidateWins) {
     return;
   }
   ASSERT_TRUE(result.ok());
-  EXPECT_EQ(result.value(), std::string("abs:") + native(choice.expected));
+  EXPECT_EQ(result.value(), "abs:" + *choice.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Order, ChooseWebRoot,
-    testing::Values(
-        Choice{"VariableBeforeExecutable",
-               {native("/env/gmc.html"), native("/opt/app/webapp/gmc.html")},
-               "/env"},
-        Choice{"WebappBesideExecutableBeforeExecutableFolder",
-               {native("/opt/app/webapp/gmc.html"), native("/opt/app/gmc.html")},
-               "/opt/app/webapp"},
-        Choice{"ExecutableFolder", {native("/opt/app/gmc.html")}, "/opt/app"},
-        Choice{"WebappInCurrentDirectory", {native("/home/u/webapp/gmc.html")}, "/home/u/webapp"},
-        Choice{"CurrentDirectory", {native("/home/u/gmc.html")}, "/home/u"},
-        Choice{"NothingQualifies", {native("/env")}, nullptr}),
+    testing::Values(Choice{"VariableBeforeExecutable",
+                           {native("/env/gmc.html"), native("/opt/app/webapp/gmc.html")},
+                           "/env"},
+                    Choice{"WebappBesideExecutableBeforeExecutableFolder",
+                           {native("/opt/app/webapp/gmc.html"), native("/opt/app/gmc.html")},
+                           native("/opt/app/webapp")},
+                    Choice{"ExecutableFolder", {native("/opt/app/gmc.html")}, native("/opt/app")},
+                    Choice{"WebappInCurrentDirectory",
+                           {native("/home/u/webapp/gmc.html")},
+                           native("/home/u/webapp")},
+                    Choice{"CurrentDirectory", {native("/home/u/gmc.html")}, "/home/u"},
+                    Choice{"NothingQualifies", {native("/env")}, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChooseWebRoot, KeepsCandidateWhenItCannotBeMadeAbsolute) {
