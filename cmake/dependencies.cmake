@@ -3,8 +3,10 @@
 add_library(gmc_asio INTERFACE)
 # Asio decides between aligned_alloc and operator new per translation unit, from a libstdc++ macro that
 # is not yet defined where an Asio header comes first; mixed units free with the wrong call.
+# A request passes through about eight coroutine frames; a cache that holds them all saves their
+# allocations. Every unit must agree on it, as on the allocation call.
 target_compile_definitions(gmc_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED
-  ASIO_DISABLE_STD_ALIGNED_ALLOC)
+  ASIO_DISABLE_STD_ALIGNED_ALLOC ASIO_RECYCLING_ALLOCATOR_CACHE_SIZE=8)
 if(CMAKE_CROSSCOMPILING)
   set(asio_only ${CMAKE_BINARY_DIR}/asio-include)
   file(MAKE_DIRECTORY ${asio_only})

@@ -1,6 +1,10 @@
 #include "http/answer_framing.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include "http/field_syntax.h"
@@ -21,28 +25,71 @@ bool parseDeclaredLength(std::string_view text, std::int64_t& value) {
   return true;
 }
 
-void removeField(std::vector<Field>& fields, std::string_view name) {
-  std::erase_if(fields, [&](const Field& f) { return sameFieldName(f.name, name); });
+// The handler's fields by reference: the head is written from them without copying any.
+using FieldList = std::vector<const Field*>;
+
+void removeField(FieldList& fields, std::string_view name) {
+  std::erase_if(fields, [&](const Field* f) { return sameFieldName(f->name, name); });
 }
 
-const Field* findField(const std::vector<Field>& fields, std::string_view name) {
-  for (const Field& f : fields) {
-    if (sameFieldName(f.name, name)) return &f;
+const Field* findField(const FieldList& fields, std::string_view name) {
+  for (const Field* f : fields) {
+    if (sameFieldName(f->name, name)) return f;
   }
   return nullptr;
 }
 
-// A line break in a field would let a value forge further fields.
-void appendSafe(std::string& out, std::string_view text) {
-  for (char c : text) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
+// Stable, and cheaper than a general sort for the handful of fields an answer has.
+void sortByName(FieldList& fields) {
+  for (std::size_t i = 1; i < fields.size(); ++i) {
+    const Field* moving = fields[i];
+    std::size_t at = i;
+    for (; at > 0 && moving->name < fields[at - 1]->name; --at) fields[at] = fields[at - 1];
+    fields[at] = moving;
+  }
 }
 
-void appendField(std::string& out, std::string_view name, std::string_view value) {
-  appendSafe(out, name);
-  out += ": ";
-  appendSafe(out, value);
-  out += "\r\n";
+struct Line {
+  std::string_view name;
+  std::string_view value;
+};
+
+std::size_t lineSize(const Line& line) { return line.name.size() + line.value.size() + 4; }
+
+std::string_view digitsOf(std::int64_t value, std::span<char, 24> buffer) {
+  const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+  return std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 }
+
+// Fills a head whose length was counted beforehand, so that it takes one allocation.
+class HeadWriter {
+ public:
+  explicit HeadWriter(char* at) : at_(at) {}
+  void put(std::string_view text) {
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  void line(const Line& line) {
+    putSafe(line.name);
+    put(": ");
+    putSafe(line.value);
+    put("\r\n");
+  }
+
+ private:
+  // A line break in a field would let a value forge further fields.
+  void putSafe(std::string_view text) {
+    char* start = at_;
+    put(text);
+    if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos) {
+      return;
+    }
+    std::replace_if(
+        start, at_, [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  }
+
+  char* at_;
+};
 
 struct ServerFields {
   bool date = false;
@@ -52,19 +99,40 @@ struct ServerFields {
   bool chunked = false;
 };
 
-std::string render(int status, const Exchange& exchange, std::vector<Field> fields,
-                   const ServerFields& own, std::string_view date) {
-  std::stable_sort(fields.begin(), fields.end(),
-                   [](const Field& a, const Field& b) { return a.name < b.name; });
-  std::string out = exchange.atLeast11() ? "HTTP/1.1 " : "HTTP/1.0 ";
-  out += std::to_string(status) + " " + reasonPhrase(status) + "\r\n";
-  for (const Field& field : fields) appendField(out, field.name, field.value);
-  if (own.date) appendField(out, "Date", date);
-  if (own.contentLength >= 0) appendField(out, "Content-Length", std::to_string(own.contentLength));
-  if (!own.contentType.empty()) appendField(out, "Content-Type", own.contentType);
-  if (!own.connection.empty()) appendField(out, "Connection", own.connection);
-  if (own.chunked) appendField(out, "Transfer-Encoding", "chunked");
-  out += "\r\n";
+// `bodyRoom` is kept free behind the head for a small body that leaves in the same write.
+std::string render(int status, const Exchange& exchange, FieldList fields, const ServerFields& own,
+                   std::string_view date, std::size_t bodyRoom) {
+  sortByName(fields);
+  std::array<char, 24> codeDigits;
+  std::array<char, 24> lengthDigits;
+  const std::string_view version = exchange.atLeast11() ? "HTTP/1.1 " : "HTTP/1.0 ";
+  const std::string_view code = digitsOf(status, codeDigits);
+  const std::string reason = reasonPhrase(status);
+  std::array<Line, 5> added;
+  std::size_t count = 0;
+  if (own.date) added[count++] = {"Date", date};
+  if (own.contentLength >= 0) {
+    added[count++] = {"Content-Length", digitsOf(own.contentLength, lengthDigits)};
+  }
+  if (!own.contentType.empty()) added[count++] = {"Content-Type", own.contentType};
+  if (!own.connection.empty()) added[count++] = {"Connection", own.connection};
+  if (own.chunked) added[count++] = {"Transfer-Encoding", "chunked"};
+
+  std::size_t size = version.size() + code.size() + 1 + reason.size() + 2 + 2;
+  for (const Field* field : fields) size += lineSize({field->name, field->value});
+  for (std::size_t i = 0; i < count; ++i) size += lineSize(added[i]);
+  std::string out;
+  out.reserve(size + bodyRoom);
+  out.resize(size);
+  HeadWriter writer(out.data());
+  writer.put(version);
+  writer.put(code);
+  writer.put(" ");
+  writer.put(reason);
+  writer.put("\r\n");
+  for (const Field* field : fields) writer.line({field->name, field->value});
+  for (std::size_t i = 0; i < count; ++i) writer.line(added[i]);
+  writer.put("\r\n");
   return out;
 }
 
@@ -87,7 +155,9 @@ bool mightSniff(const Answer& answer) {
 
 AnswerPlan planAnswer(const Answer& answer, const Exchange& exchange, std::string_view date,
                       std::string_view bodyStart) {
-  std::vector<Field> fields = answer.fields.all();
+  FieldList fields;
+  fields.reserve(answer.fields.all().size());
+  for (const Field& field : answer.fields.all()) fields.push_back(&field);
   ServerFields own;
   AnswerPlan plan;
   const int status = answer.status;
@@ -162,7 +232,10 @@ AnswerPlan planAnswer(const Answer& answer, const Exchange& exchange, std::strin
   }
   own.date = findField(fields, "Date") == nullptr;
   plan.closeAfter = close;
-  plan.head = render(status, exchange, std::move(fields), own, date);
+  const bool smallBody =
+      plan.mode == BodyMode::exact && plan.length <= static_cast<std::int64_t>(holdBackBytes);
+  const std::size_t bodyRoom = smallBody ? static_cast<std::size_t>(plan.length) : 0;
+  plan.head = render(status, exchange, std::move(fields), own, date, bodyRoom);
   return plan;
 }
 

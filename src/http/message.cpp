@@ -6,8 +6,6 @@
 
 namespace http {
 
-bool sameFieldName(std::string_view a, std::string_view b) { return equalsIgnoreCase(a, b); }
-
 std::string_view Request::header(std::string_view name) const {
   for (const Field& field : headers) {
     if (sameFieldName(field.name, name)) return field.value;
@@ -22,6 +20,8 @@ bool Request::hasHeader(std::string_view name) const {
 
 void Fields::set(std::string_view name, std::string value) {
   remove(name);
+  // An answer gets a handful of fields; growing one by one would move them three times.
+  if (fields_.empty()) fields_.reserve(8);
   fields_.push_back(Field{std::string(name), std::move(value)});
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "http/field_syntax.h"
 #include "platform/files.h"
 
 namespace http {
@@ -18,8 +19,10 @@ struct Field {
   std::string value;
 };
 
-// Case-insensitive comparison of field names.
-bool sameFieldName(std::string_view a, std::string_view b);
+// Case-insensitive comparison of field names. Inline, since most names compared differ in length.
+inline bool sameFieldName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && equalsIgnoreCase(a, b);
+}
 
 struct Request {
   std::string method;

@@ -32,6 +32,13 @@ std::string peerText(const asio::ip::tcp::socket& socket) {
   return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
+// Received and file bytes pass through here, so that no buffer is zeroed or allocated per read and
+// in_ is only as long as its input. Used only between a read and the copy that follows it.
+char* scratch() {
+  thread_local std::unique_ptr<char[]> buffer(new char[fileChunk]);
+  return buffer.get();
+}
+
 std::string chunkSizeLine(std::size_t size) {
   char line[24];
   int n = std::snprintf(line, sizeof line, "%zx\r\n", size);
@@ -82,6 +89,9 @@ void Connection::close() {
 
 asio::awaitable<void> Connection::run() {
   peer_ = peerText(socket_);
+  // Reads and writes are tried at once; only a socket that is not ready is waited for.
+  asio::error_code ignored;
+  socket_.non_blocking(true, ignored);
   try {
     // Idle connections wait here, holding only this frame and no buffer.
     while (!closed_ && co_await waitReadable() && co_await serveOne()) {
@@ -97,29 +107,35 @@ asio::awaitable<bool> Connection::waitReadable() {
   asio::error_code error;
   co_await socket_.async_wait(asio::socket_base::wait_read,
                               asio::redirect_error(use_awaitable, error));
-  readable_ = !error;
   co_return !error;
 }
 
 asio::awaitable<bool> Connection::readMore() {
-  asio::error_code error;
-  // No buffer is allocated until the peer has sent something.
-  if (in_.empty() && !std::exchange(readable_, false) && !co_await waitReadable()) {
-    co_return false;
+  const std::size_t chunk = std::clamp(in_.size(), firstRead, fileChunk);
+  for (;;) {
+    asio::error_code error;
+    const std::size_t n = socket_.read_some(asio::buffer(scratch(), chunk), error);
+    if (!error) {
+      in_.append(scratch(), n);
+      co_return true;
+    }
+    if (error != asio::error::would_block) co_return false;
+    co_await socket_.async_wait(asio::socket_base::wait_read,
+                                asio::redirect_error(use_awaitable, error));
+    if (error) co_return false;
   }
-  readable_ = false;
-  std::size_t chunk = std::clamp(in_.size(), firstRead, fileChunk);
-  std::size_t old = in_.size();
-  in_.resize(old + chunk);
-  std::size_t n = co_await socket_.async_read_some(asio::buffer(in_.data() + old, chunk),
-                                                   asio::redirect_error(use_awaitable, error));
-  in_.resize(old + n);
-  co_return !error && n > 0;
 }
 
 asio::awaitable<bool> Connection::writeAll(std::string_view data) {
   asio::error_code error;
-  co_await asio::async_write(socket_, asio::buffer(data.data(), data.size()),
+  std::size_t sent = socket_.write_some(asio::buffer(data.data(), data.size()), error);
+  if (error == asio::error::would_block) {
+    sent = 0;
+  } else if (error) {
+    co_return false;
+  }
+  if (sent == data.size()) co_return true;
+  co_await asio::async_write(socket_, asio::buffer(data.data() + sent, data.size() - sent),
                              asio::redirect_error(use_awaitable, error));
   co_return !error;
 }
@@ -269,20 +285,20 @@ asio::awaitable<bool> Connection::writeBody(const AnswerPlan& plan, const Answer
 asio::awaitable<bool> Connection::writeFileBody(const AnswerPlan& plan, const Answer& answer,
                                                 std::string head) {
   Outbox out(std::move(head), plan);
-  auto buffer = std::make_unique<char[]>(fileChunk);
+  char* buffer = scratch();
   for (const BodySegment& segment : answer.segments) {
     out.piece(segment.prefix);
     std::int64_t offset = segment.offset;
     std::int64_t remaining = std::min(segment.length, out.left());
     while (remaining > 0) {
       auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, fileChunk));
-      auto read = answer.file->readAt(offset, buffer.get(), want);
+      auto read = answer.file->readAt(offset, buffer, want);
       if (!read || *read == 0) {
         // A file that ends early: the peer must see the answer cut short.
         co_await writeAll(out.bytes());
         co_return false;
       }
-      out.piece(std::string_view(buffer.get(), *read));
+      out.piece(std::string_view(buffer, *read));
       offset += static_cast<std::int64_t>(*read);
       remaining -= static_cast<std::int64_t>(*read);
       if (out.bytes().size() >= fileChunk) {

@@ -52,7 +52,6 @@ class Connection {
   std::string peer_;
   std::string in_;  // bytes received and not yet consumed; empty and freed while idle
   std::optional<asio::steady_timer> linger_;
-  bool readable_ = false;  // a wait for input has just finished
   bool closed_ = false;
 };
 

@@ -9,7 +9,6 @@
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
-#include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 #include <atomic>
 #include <chrono>
@@ -31,7 +30,7 @@ constexpr const char* closedText = "server closed";
 constexpr std::chrono::milliseconds firstPause{5};
 constexpr std::chrono::milliseconds longestPause{1000};
 
-// Lets the closing thread wait for work posted to the connections' and the acceptor's strands.
+// Lets the closing thread wait for work posted to the connections' and the acceptor's threads.
 class Latch {
  public:
   explicit Latch(std::size_t count) : left_(count) {}
@@ -56,8 +55,21 @@ unsigned workerCount() { return std::clamp(std::thread::hardware_concurrency(), 
 
 bool isServerClosed(const platform::Error& error) { return error.text == closedText; }
 
+// One event loop per serving thread: a connection stays on the thread that accepted it for, so its
+// steps never contend for a lock or wake another thread, and its memory is freed where it was
+// taken.
+struct Loop {
+  // A socket object makes the loop open its event queue now, so that accepting later never needs a
+  // descriptor beyond the connection's own.
+  Loop() { asio::ip::tcp::socket opensEventQueue(io); }
+
+  asio::io_context io{1};
+  asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
+  std::thread thread;
+};
+
 struct Server::State {
-  explicit State(Handler h) : handler(std::move(h)), work(io.get_executor()) {}
+  explicit State(Handler h) : handler(std::move(h)), loops(workerCount()) {}
 
   asio::awaitable<void> acceptLoop();
   void adopt(asio::ip::tcp::socket socket);
@@ -69,11 +81,20 @@ struct Server::State {
     return platform::Error{"accept tcp " + localAddress + ": " + net::socketErrorText(error)};
   }
 
+  // The acceptor and its pause live on the first loop.
+  asio::io_context& acceptLoopContext() { return loops.front().io; }
+  asio::io_context::executor_type nextConnectionExecutor() {
+    next = (next + 1) % loops.size();
+    return loops[next].io.get_executor();
+  }
+  bool onServingThread() {
+    return std::any_of(loops.begin(), loops.end(),
+                       [](Loop& loop) { return loop.io.get_executor().running_in_this_thread(); });
+  }
+
   Handler handler;
-  asio::io_context io;
-  asio::executor_work_guard<asio::io_context::executor_type> work;
-  asio::strand<asio::io_context::executor_type> acceptStrand{asio::make_strand(io)};
-  std::vector<std::thread> workers;
+  std::vector<Loop> loops;
+  std::size_t next = 0;  // touched only by the accept loop
   std::atomic<bool> closing{false};
 
   std::mutex mutex;
@@ -83,7 +104,7 @@ struct Server::State {
   std::optional<platform::Error> failure;
   std::list<std::shared_ptr<net::Connection>> connections;
 
-  // Touched only on acceptStrand once serving began.
+  // Touched only on the first loop once serving began.
   std::optional<asio::ip::tcp::acceptor> acceptor;
   std::optional<asio::steady_timer> pause;
   std::string localAddress;
@@ -94,9 +115,9 @@ asio::awaitable<void> Server::State::acceptLoop() {
   std::optional<platform::Error> result;
   try {
     while (!closing) {
-      asio::ip::tcp::socket socket(asio::make_strand(io));
       asio::error_code error;
-      co_await acceptor->async_accept(socket, asio::redirect_error(asio::use_awaitable, error));
+      asio::ip::tcp::socket socket = co_await acceptor->async_accept(
+          nextConnectionExecutor(), asio::redirect_error(asio::use_awaitable, error));
       if (closing) break;
       if (!error) {
         delay = std::chrono::milliseconds{0};
@@ -165,9 +186,13 @@ Server::Server(Handler handler) : state_(std::make_unique<State>(std::move(handl
 
 Server::~Server() {
   (void)close();
-  state_->work.reset();
-  state_->io.stop();
-  for (std::thread& worker : state_->workers) worker.join();
+  for (Loop& loop : state_->loops) {
+    loop.work.reset();
+    loop.io.stop();
+  }
+  for (Loop& loop : state_->loops) {
+    if (loop.thread.joinable()) loop.thread.join();
+  }
   state_->connections.clear();
 }
 
@@ -178,15 +203,15 @@ platform::Result<void> Server::serve(platform::Listener listener) {
     if (s.closing || s.served) return platform::Error{closedText};
     s.served = true;
     asio::error_code error;
-    s.acceptor.emplace(s.acceptStrand);
+    s.acceptor.emplace(s.acceptLoopContext());
     s.acceptor->assign(asio::ip::tcp::v4(), listener.release(), error);
     if (error) return platform::Error{"accept tcp: " + net::socketErrorText(error)};
     auto local = s.acceptor->local_endpoint(error);
     s.localAddress = local.address().to_string() + ":" + std::to_string(local.port());
-    s.pause.emplace(s.acceptStrand);
-    for (unsigned i = 0; i < workerCount(); ++i) s.workers.emplace_back([&s] { s.io.run(); });
+    s.pause.emplace(s.acceptLoopContext());
+    for (Loop& loop : s.loops) loop.thread = std::thread([&loop] { loop.io.run(); });
     s.looping = true;
-    asio::co_spawn(s.acceptStrand, s.acceptLoop(), asio::detached);
+    asio::co_spawn(s.acceptLoopContext(), s.acceptLoop(), asio::detached);
   }
   std::unique_lock lock(s.mutex);
   s.changed.wait(lock, [&] { return !s.looping; });
@@ -197,7 +222,7 @@ platform::Result<void> Server::serve(platform::Listener listener) {
 platform::Result<void> Server::close() {
   State& s = *state_;
   s.closing = true;
-  const bool inside = s.io.get_executor().running_in_this_thread();
+  const bool inside = s.onServingThread();
   bool listening = false;
   {
     std::lock_guard lock(s.mutex);
@@ -206,7 +231,7 @@ platform::Result<void> Server::close() {
   auto failure = std::make_shared<std::optional<platform::Error>>();
   if (listening) {
     auto latch = std::make_shared<Latch>(1);
-    asio::post(s.acceptStrand, [&s, latch, failure] {
+    asio::post(s.acceptLoopContext(), [&s, latch, failure] {
       asio::error_code error;
       s.acceptor->close(error);
       if (error) {
