@@ -24,8 +24,8 @@ OPTIONS = ARGUMENTS.parse_args()
 LAUNCHER = OPTIONS.launcher
 WINDOWS = OPTIONS.windows
 QUICK = OPTIONS.quick
-ROUNDS = 1 if QUICK else 5
-SECONDS = 3 if QUICK else 6
+ROUNDS = 1 if QUICK else 7
+SECONDS = 3 if QUICK else 5
 IDLE_CONNECTIONS = 10000
 STARTS = 5 if QUICK else 20
 CORES = os.cpu_count()
@@ -245,11 +245,11 @@ def thread_stats(pid):
     return cpu_ns, switches
 
 
-def wrk(port, path, threads, connections):
-    out = subprocess.run(["wrk", "-t%d" % threads, "-c%d" % connections, "-d%ds" % SECONDS,
+def wrk(port, path, threads, connections, seconds=SECONDS):
+    out = subprocess.run(["wrk", "-t%d" % threads, "-c%d" % connections, "-d%ds" % seconds,
                           "-s", os.path.join(ROOT, "bench/wrk_summary.lua"),
                           "http://127.0.0.1:%d%s" % (port, path)],
-                         capture_output=True, text=True, timeout=SECONDS + 60).stdout
+                         capture_output=True, text=True, timeout=seconds + 60).stdout
     line = [l for l in out.splitlines() if l.startswith("RESULT")][-1]
     requests, wire_bytes, micros, errors = map(int, line.split()[1:])
     if errors:
@@ -302,19 +302,37 @@ def idle_round(server_class, base, www):
         server.stop()
 
 
-def load_round(server_class, base, www, results):
-    server = server_class(base, www)
+LOADS = (("small", "/1k.bin", 4, 64, 0), ("large", "/64m.bin", 2, 4, 1),
+         ("listing", "/dir1000/", 4, 64, 0))
+
+
+def load_rounds(base, www, results):
+    """Both servers run side by side, idle but for the load at hand; each load goes to one and then
+    the other straight away (the order flips every round), so that both meet the same machine."""
+    servers = [Launcher(base, www)]
     try:
-        check_same_work(server, www)
-        r, _ = wrk(server.port, "/1k.bin", 4, 64)
-        results.setdefault((server.name, "small"), []).append(r)
-        _, b = wrk(server.port, "/64m.bin", 2, 4)
-        results.setdefault((server.name, "large"), []).append(b)
-        r, _ = wrk(server.port, "/dir1000/", 4, 64)
-        results.setdefault((server.name, "listing"), []).append(r)
+        servers.append(Nginx(base, www))
+        for server in servers:
+            check_same_work(server, www)
+            for _, path, threads, connections, _ in LOADS:
+                wrk(server.port, path, threads, connections, seconds=1)  # warm-up, not counted
+        for round_number in range(ROUNDS):
+            order = servers if round_number % 2 == 0 else servers[::-1]
+            for key, path, threads, connections, figure in LOADS:
+                for server in order:
+                    value = wrk(server.port, path, threads, connections)[figure]
+                    results.setdefault((server.name, key), []).append(value)
     finally:
-        server.stop()
-    results.setdefault((server.name, "idle10k"), []).append(idle_round(server_class, base, www))
+        for server in servers:
+            server.stop()
+
+
+def idle_rounds(base, www, results):
+    for round_number in range(ROUNDS):
+        order = (Launcher, Nginx) if round_number % 2 == 0 else (Nginx, Launcher)
+        for server_class in order:
+            results.setdefault((server_class.name, "idle10k"), []).append(
+                idle_round(server_class, base, www))
 
 
 def start_times(base, www, count):
@@ -370,10 +388,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="gmc-bench-") as base:
         www = make_folder(base)
         results = {}
-        for round_number in range(ROUNDS):
-            order = (Launcher, Nginx) if round_number % 2 == 0 else (Nginx, Launcher)
-            for server_class in order:
-                load_round(server_class, base, www, results)
+        load_rounds(base, www, results)
+        idle_rounds(base, www, results)
         median = {key: statistics.median(values) for key, values in results.items()}
         starts = start_times(base, www, STARTS)
         idle = idle_figures(base, www)
@@ -381,16 +397,19 @@ def main():
     print("\ncores: %d; launcher serving threads and nginx workers: %d; rounds: %d, %d s per load;"
           " RLIMIT_NOFILE %d" % (CORES, serving_threads(), ROUNDS, SECONDS, limit))
     print("load average at the end: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
-    print("\n| measure | launcher | nginx | launcher / nginx | launcher range | nginx range |")
-    print("|---|---:|---:|---:|---:|---:|")
+    print("\n| measure | launcher | nginx | launcher / nginx | median of the rounds' ratios |"
+          " launcher range | nginx range |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
     rows = [("1 KiB file, wrk -t4 -c64 (requests/s)", "small", 1),
             ("64 MiB file, wrk -t2 -c4 (MiB/s)", "large", 1 / (1 << 20)),
             ("listing of 1,000 entries, wrk -t4 -c64 (requests/s)", "listing", 1),
             ("10,000 idle keep-alive connections (extra MiB)", "idle10k", 1 / 1024)]
     for title, key, scale in rows:
         mine, theirs = median[("launcher", key)] * scale, median[("nginx", key)] * scale
-        print("| %s | %.1f | %.1f | %.2f | %s | %s |" % (
-            title, mine, theirs, mine / theirs, spread(results[("launcher", key)], scale),
+        paired = statistics.median(
+            a / b for a, b in zip(results[("launcher", key)], results[("nginx", key)]))
+        print("| %s | %.1f | %.1f | %.2f | %.2f | %s | %s |" % (
+            title, mine, theirs, mine / theirs, paired, spread(results[("launcher", key)], scale),
             spread(results[("nginx", key)], scale)))
     print("\n| launcher alone | figure |")
     print("|---|---:|")
