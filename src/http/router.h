@@ -1,5 +1,5 @@
-// The request router: one pattern per handler, answering the targets "*" and CONNECT and redirecting
-// to the clean path before any handler runs.
+// The request router: one pattern per handler, answering the targets "*" and CONNECT and
+// redirecting to the clean path before any handler runs.
 #pragma once
 
 #include <string>
@@ -24,8 +24,9 @@ class Router {
   std::vector<Route> routes_;
 };
 
-// The redirect answer: Location (non-ASCII bytes escaped), and for GET/HEAD without a Content-Type the
-// HTML type, for GET the short link body. Relative targets are resolved against the request's path.
+// The redirect answer: Location (non-ASCII bytes escaped), and for GET/HEAD without a Content-Type
+// the HTML type, for GET the short link body. Relative targets are resolved against the request's
+// path.
 void redirect(Answer& answer, const Request& request, const std::string& target, int status);
 
 }  // namespace http

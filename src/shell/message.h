@@ -7,8 +7,9 @@
 
 namespace shell {
 
-// A modal information box with one OK button; returns when it is dismissed. Shows nothing when either
-// text holds a zero character. On Linux: caption and text on standard error, returning at once.
+// A modal information box with one OK button; returns when it is dismissed. Shows nothing when
+// either text holds a zero character. On Linux: caption and text on standard error, returning at
+// once.
 void messageBox(const std::string& caption, const std::string& text);
 
 // Opens the address in the default browser. Success says only that the launch was handed over.
