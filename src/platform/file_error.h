@@ -8,7 +8,10 @@
 
 namespace platform {
 
-// "STEP PATH: REASON" with the kind that callers branch on, from an errno value or a Win32 code.
+// The kind that callers branch on, from an errno value or a Win32 code.
+ErrorKind fileErrorKind(int code);
+
+// "STEP PATH: REASON" with its kind.
 Error fileError(std::string_view step, const std::string& path, int code);
 
 }  // namespace platform

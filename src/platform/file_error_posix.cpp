@@ -1,15 +1,11 @@
 // errno values as the error kinds of the file operations.
 #include <cerrno>
-#include <string>
-#include <string_view>
 
 #include "platform/file_error.h"
-#include "platform/system_error.h"
 
 namespace platform {
-namespace {
 
-ErrorKind kindOf(int code) {
+ErrorKind fileErrorKind(int code) {
   switch (code) {
     case ENOENT:
     case ENOTDIR:
@@ -20,12 +16,6 @@ ErrorKind kindOf(int code) {
     default:
       return ErrorKind::other;
   }
-}
-
-}  // namespace
-
-Error fileError(std::string_view step, const std::string& path, int code) {
-  return Error{std::string(step) + " " + path + ": " + systemErrorText(code), kindOf(code)};
 }
 
 }  // namespace platform
