@@ -1,6 +1,22 @@
 #include "http/path_clean.h"
 
 namespace http {
+namespace {
+
+// Rooted, no empty, "." or ".." segment, at most one trailing slash: what cleanRequestPath returns.
+bool isCleanRequestPath(std::string_view path) {
+  if (!path.starts_with('/')) return false;
+  for (std::size_t at = 1; at < path.size();) {
+    const std::size_t slash = path.find('/', at);
+    const std::string_view segment = path.substr(at, slash - at);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    at = slash + 1;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::string cleanPath(std::string_view path) {
   bool rooted = !path.empty() && path.front() == '/';
@@ -35,6 +51,7 @@ std::string cleanPath(std::string_view path) {
 
 std::string cleanRequestPath(std::string_view path) {
   if (path.empty()) return "/";
+  if (isCleanRequestPath(path)) return std::string(path);
   std::string rooted;
   if (path.front() != '/') rooted.push_back('/');
   rooted += path;

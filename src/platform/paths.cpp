@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/paths.h"
@@ -64,9 +65,28 @@ bool looksLikeDrive(std::string_view element, PathStyle style) {
   return volumeLength(element, style) == 2;
 }
 
+// A POSIX path that cleaning would return unchanged; most request paths are, so they skip the work.
+bool isCleanPosixPath(std::string_view path) {
+  if (path == "/") return true;
+  if (path.empty() || path.back() == '/') return false;
+  for (std::size_t at = path.front() == '/' ? 1 : 0;;) {
+    const std::size_t end = skipElement(path, at, PathStyle::posix);
+    const std::string_view element = path.substr(at, end - at);
+    if (element.empty() || element == "." || element == "..") return false;
+    if (end == path.size()) return true;
+    at = end + 1;
+  }
+}
+
+std::string cleanOwned(std::string path, PathStyle style) {
+  if (style == PathStyle::posix && isCleanPosixPath(path)) return path;
+  return cleanPath(path, style);
+}
+
 }  // namespace
 
 std::string cleanPath(std::string_view path, PathStyle style) {
+  if (style == PathStyle::posix && isCleanPosixPath(path)) return std::string(path);
   const char separator = separatorOf(style);
   const std::size_t volume = volumeLength(path, style);
   std::string out;
@@ -89,7 +109,9 @@ std::string cleanPath(std::string_view path, PathStyle style) {
 std::string joinPath(std::string_view first, std::string_view second, PathStyle style) {
   if (first.empty()) return second.empty() ? std::string() : cleanPath(second, style);
   if (second.empty()) return cleanPath(first, style);
-  std::string joined(first);
+  std::string joined;
+  joined.reserve(first.size() + 1 + second.size());
+  joined += first;
   if (isSeparator(first.back(), style)) {
     std::size_t skip = 0;
     while (skip < second.size() && isSeparator(second[skip], style)) ++skip;
@@ -100,7 +122,7 @@ std::string joinPath(std::string_view first, std::string_view second, PathStyle 
     joined += separatorOf(style);
     joined += second;
   }
-  return cleanPath(joined, style);
+  return cleanOwned(std::move(joined), style);
 }
 
 std::string parentPath(std::string_view path, PathStyle style) {

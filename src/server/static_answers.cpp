@@ -46,7 +46,14 @@ std::string lastModified(std::int64_t modifiedNs) {
   constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
   std::int64_t seconds = modifiedNs / nanosecondsPerSecond;
   if (modifiedNs % nanosecondsPerSecond < 0) --seconds;
-  return http::formatHttpDate(seconds);
+  // Served files seldom change, so each thread mostly formats the same second again.
+  thread_local std::int64_t cachedSeconds = 0;
+  thread_local std::string cachedDate;
+  if (cachedDate.empty() || seconds != cachedSeconds) {
+    cachedDate = http::formatHttpDate(seconds);
+    cachedSeconds = seconds;
+  }
+  return cachedDate;
 }
 
 }  // namespace server

@@ -23,6 +23,13 @@ std::string_view lastSegment(std::string_view path) {
   return path.substr(path.rfind('/') + 1);
 }
 
+// Request paths nearly always start with "/"; only the others need a copy.
+std::string_view rootedPath(const std::string& path, std::string& storage) {
+  if (path.starts_with('/')) return path;
+  storage = "/" + path;
+  return storage;
+}
+
 // Directories are addressed with a trailing slash and files without, so relative links resolve.
 bool redirectToCanonicalSlash(http::Answer& answer, const http::Request& request,
                               std::string_view path, bool isDirectory) {
@@ -69,7 +76,8 @@ void sendListing(http::Answer& answer, const http::Request& request, platform::F
 StaticFiles::StaticFiles(std::string root) : root_(std::move(root)) {}
 
 void StaticFiles::serve(http::Answer& answer, const http::Request& request) const {
-  const std::string path = request.path.starts_with('/') ? request.path : "/" + request.path;
+  std::string storage;
+  const std::string_view path = rootedPath(request.path, storage);
   // Before any lookup, so the page need not exist.
   if (path.ends_with("/index.html")) return sendRedirect(answer, request, "./");
   const std::string cleaned = cleanRequestPath(path);

@@ -30,6 +30,9 @@ TEST(PathClean, RequestPathsAsTheRouterSeesThem) {
       {"/a%2F..%2Fb", "/a%2F..%2Fb"},
       {"/...", "/..."},
       {"/.a/..b/", "/.a/..b/"},
+      {"/a//", "/a/"},
+      {"/a/..", "/"},
+      {"/a/b/c", "/a/b/c"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(cleanRequestPath(in), out) << in;
 }

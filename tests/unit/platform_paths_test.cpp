@@ -48,17 +48,19 @@ INSTANTIATE_TEST_SUITE_P(
                               R"(\\server\share\)"},
                     CleanCase{PathStyle::windows, R"(\\\a)", R"(\a)"}));
 
-INSTANTIATE_TEST_SUITE_P(Posix, CleanPath,
-                         testing::Values(CleanCase{PathStyle::posix, "/a//b/", "/a/b"},
-                                         CleanCase{PathStyle::posix, "/", "/"},
-                                         CleanCase{PathStyle::posix, "//a", "/a"},
-                                         CleanCase{PathStyle::posix, "/../a/./b/..", "/a"},
-                                         CleanCase{PathStyle::posix, "../a", "../a"},
-                                         CleanCase{PathStyle::posix, "a/../../b", "../b"},
-                                         CleanCase{PathStyle::posix, "a/..", "."},
-                                         CleanCase{PathStyle::posix, "", "."},
-                                         CleanCase{PathStyle::posix, R"(a\b\..)", R"(a\b\..)"},
-                                         CleanCase{PathStyle::posix, "C:/x", "C:/x"}));
+INSTANTIATE_TEST_SUITE_P(
+    Posix, CleanPath,
+    testing::Values(
+        CleanCase{PathStyle::posix, "/a//b/", "/a/b"}, CleanCase{PathStyle::posix, "/", "/"},
+        CleanCase{PathStyle::posix, "//a", "/a"}, CleanCase{PathStyle::posix, "/../a/./b/..", "/a"},
+        CleanCase{PathStyle::posix, "../a", "../a"},
+        CleanCase{PathStyle::posix, "a/../../b", "../b"}, CleanCase{PathStyle::posix, "a/..", "."},
+        CleanCase{PathStyle::posix, "", "."}, CleanCase{PathStyle::posix, R"(a\b\..)", R"(a\b\..)"},
+        CleanCase{PathStyle::posix, "C:/x", "C:/x"}, CleanCase{PathStyle::posix, "/a/b", "/a/b"},
+        CleanCase{PathStyle::posix, "a/b", "a/b"}, CleanCase{PathStyle::posix, "a/", "a"},
+        CleanCase{PathStyle::posix, "/a/.", "/a"}, CleanCase{PathStyle::posix, "/..", "/"},
+        CleanCase{PathStyle::posix, ".", "."}, CleanCase{PathStyle::posix, "..", ".."},
+        CleanCase{PathStyle::posix, "/.../.a", "/.../.a"}));
 
 struct JoinCase {
   PathStyle style;
