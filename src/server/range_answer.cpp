@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "server/ranges.h"
+#include "server/static_answers.h"
 
 namespace server {
 namespace {
@@ -12,13 +13,6 @@ void sendFileSegments(http::Answer& answer, int status, std::vector<http::BodySe
   answer.fields.set("Content-Length", std::to_string(length));
   answer.segments = std::move(segments);
   answer.file = std::move(file);
-}
-
-void sendRangeError(http::Answer& answer, std::string_view message) {
-  answer.status = 416;
-  answer.fields.set("Content-Type", "text/plain; charset=utf-8");
-  answer.fields.set("X-Content-Type-Options", "nosniff");
-  answer.body = std::string(message) + "\n";
 }
 
 void sendMultipart(http::Answer& answer, const std::vector<ByteRange>& ranges, std::int64_t size,
@@ -51,11 +45,11 @@ void applyRanges(http::Answer& answer, const RangeDecision& decision, std::int64
       sendFileSegments(answer, 200, {{"", 0, size}}, size, std::move(file));
       return;
     case Kind::invalid:
-      sendRangeError(answer, "invalid range");
+      sendError(answer, 416, "invalid range");
       return;
     case Kind::noOverlap:
       answer.fields.set("Content-Range", "bytes */" + std::to_string(size));
-      sendRangeError(answer, "invalid range: failed to overlap");
+      sendError(answer, 416, "invalid range: failed to overlap");
       return;
     case Kind::partial:
       break;
