@@ -70,7 +70,7 @@ struct Answer {
   // beyond).
   std::string body;
   // A body streamed from an open file, segment by segment; the handler declares Content-Length.
-  std::shared_ptr<platform::File> file;
+  std::shared_ptr<const platform::File> file;
   std::vector<BodySegment> segments;
   // Request body bytes to read and drop before answering. A longer body closes the connection after
   // the answer, which then carries "Connection: close" among these fields.

@@ -41,16 +41,11 @@ class File {
   ~File();
 
   Result<FileInfo> info() const;
-  // Reads at the current position and moves it on; 0 at the end. The position is the File's own, so
-  // readAt may run at the same time from other threads.
-  Result<std::size_t> read(char* buffer, std::size_t size);
-  // Reads at an offset without moving the position; 0 at the end. Safe to call from several
-  // threads.
+  // Reads at an offset; 0 at the end. A File has no position of its own, so one open file can serve
+  // several answers and threads at once.
   Result<std::size_t> readAt(std::int64_t offset, char* buffer, std::size_t size) const;
-  // Sets the position from the start of the file.
-  Result<void> seek(std::int64_t offset);
   // The entries of an open directory, without "." and "..", in the order the system gives them.
-  Result<std::vector<DirectoryEntry>> readDirectory();
+  Result<std::vector<DirectoryEntry>> readDirectory() const;
 
   NativeHandle nativeHandle() const { return handle_; }
 
@@ -58,7 +53,6 @@ class File {
   explicit File(NativeHandle handle, std::string path);
   NativeHandle handle_;
   std::string path_;
-  std::int64_t position_ = 0;
 };
 
 // The status of a path, following links.

@@ -12,21 +12,13 @@
 #include <vector>
 
 #include "platform/file_error.h"
+#include "platform/file_status_posix.h"
 #include "platform/files.h"
 
 namespace platform {
 namespace {
 
 constexpr int noHandle = -1;
-
-FileInfo infoOf(const struct stat& status) {
-  FileInfo info;
-  info.isDirectory = S_ISDIR(status.st_mode);
-  info.size = status.st_size;
-  info.modifiedNs =
-      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
-  return info;
-}
 
 bool holdsZero(const std::string& path) { return path.find('\0') != std::string::npos; }
 
@@ -45,16 +37,13 @@ bool entryIsDirectory(DIR* directory, const char* name) {
 File::File(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
 
 File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, noHandle)),
-      path_(std::move(other.path_)),
-      position_(other.position_) {}
+    : handle_(std::exchange(other.handle_, noHandle)), path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (handle_ != noHandle) close(handle_);
     handle_ = std::exchange(other.handle_, noHandle);
     path_ = std::move(other.path_);
-    position_ = other.position_;
   }
   return *this;
 }
@@ -92,13 +81,7 @@ Result<std::size_t> File::readAt(std::int64_t offset, char* buffer, std::size_t 
   return static_cast<std::size_t>(count);
 }
 
-Result<void> File::seek(std::int64_t offset) {
-  if (offset < 0) return fileError("seek", path_, EINVAL);
-  position_ = offset;
-  return {};
-}
-
-Result<std::vector<DirectoryEntry>> File::readDirectory() {
+Result<std::vector<DirectoryEntry>> File::readDirectory() const {
   // The stream owns and closes its descriptor, so it gets a duplicate; rewinding undoes an earlier
   // read.
   const int duplicate = fcntl(handle_, F_DUPFD_CLOEXEC, 0);

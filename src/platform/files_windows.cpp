@@ -62,16 +62,13 @@ bool isSelfOrParent(const wchar_t* name) {
 File::File(NativeHandle handle, std::string path) : handle_(handle), path_(std::move(path)) {}
 
 File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)),
-      path_(std::move(other.path_)),
-      position_(other.position_) {}
+    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)), path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
     path_ = std::move(other.path_);
-    position_ = other.position_;
   }
   return *this;
 }
@@ -105,13 +102,7 @@ Result<std::size_t> File::readAt(std::int64_t offset, char* buffer, std::size_t 
   return static_cast<std::size_t>(count);
 }
 
-Result<void> File::seek(std::int64_t offset) {
-  if (offset < 0) return fileError("seek", path_, ERROR_NEGATIVE_SEEK);
-  position_ = offset;
-  return {};
-}
-
-Result<std::vector<DirectoryEntry>> File::readDirectory() {
+Result<std::vector<DirectoryEntry>> File::readDirectory() const {
   const std::optional<std::wstring> wide = toWide(path_);
   if (!wide) return fileError("readdir", path_, ERROR_INVALID_NAME);
   WIN32_FIND_DATAW found;

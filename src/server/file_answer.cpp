@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,11 +19,12 @@ namespace {
 constexpr std::size_t sniffLength = 512;
 
 // As much of the first 512 bytes as can be read; a read failure sniffs what came before it.
-std::string readHead(platform::File& file) {
+std::string readHead(const platform::File& file) {
   std::array<char, sniffLength> buffer{};
   std::size_t filled = 0;
   while (filled < buffer.size()) {
-    platform::Result<std::size_t> count = file.read(buffer.data() + filled, buffer.size() - filled);
+    platform::Result<std::size_t> count = file.readAt(
+        static_cast<std::int64_t>(filled), buffer.data() + filled, buffer.size() - filled);
     if (!count || *count == 0) break;
     filled += *count;
   }
@@ -34,24 +36,24 @@ std::string_view extensionOf(std::string_view name) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
-// False only when the file cannot be rewound after sniffing.
-bool chooseContentType(http::Answer& answer, platform::File& file, std::string_view name) {
-  if (answer.fields.has("Content-Type")) return true;
+// Sniffing reads at offsets, so the file needs no rewinding after it.
+void chooseContentType(http::Answer& answer, const platform::File& file, std::string_view name) {
+  if (answer.fields.has("Content-Type")) return;
   const std::string_view extension = extensionOf(name);
   if (!extension.empty()) {
     if (std::optional<std::string> type = contentTypeTable().find(extension)) {
       answer.fields.set("Content-Type", std::move(*type));
-      return true;
+      return;
     }
   }
   answer.fields.set("Content-Type", http::sniffContentType(readHead(file)));
-  return file.seek(0).ok();
 }
 
 }  // namespace
 
-void sendFile(http::Answer& answer, const http::Request& request, platform::File file,
-              const platform::FileInfo& info, std::string_view name) {
+void sendFile(http::Answer& answer, const http::Request& request,
+              std::shared_ptr<const platform::File> file, const platform::FileInfo& info,
+              std::string_view name) {
   if (info.modifiedNs != 0) answer.fields.set("Last-Modified", lastModified(info.modifiedNs));
   const ConditionOutcome conditions = evaluateConditions(request, info.modifiedNs);
   if (conditions.result == Precondition::notModified) return sendNotModified(answer);
@@ -59,11 +61,10 @@ void sendFile(http::Answer& answer, const http::Request& request, platform::File
     answer.status = 412;
     return;
   }
-  if (!chooseContentType(answer, file, name)) return sendError(answer, 500, "seeker can't seek");
+  chooseContentType(answer, *file, name);
   const std::string_view range = conditions.rangeApplies ? request.header("Range") : "";
   const RangeDecision decision = parseRanges(range, info.size);
-  auto shared = std::make_shared<platform::File>(std::move(file));
-  if (!applyRanges(answer, decision, info.size, std::move(shared)).ok()) {
+  if (!applyRanges(answer, decision, info.size, std::move(file)).ok()) {
     sendError(answer, internalErrorAnswer);
   }
 }

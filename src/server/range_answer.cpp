@@ -7,7 +7,7 @@ namespace server {
 namespace {
 
 void sendFileSegments(http::Answer& answer, int status, std::vector<http::BodySegment> segments,
-                      std::int64_t length, std::shared_ptr<platform::File> file) {
+                      std::int64_t length, std::shared_ptr<const platform::File> file) {
   answer.status = status;
   answer.fields.set("Accept-Ranges", "bytes");
   answer.fields.set("Content-Length", std::to_string(length));
@@ -16,7 +16,7 @@ void sendFileSegments(http::Answer& answer, int status, std::vector<http::BodySe
 }
 
 void sendMultipart(http::Answer& answer, const std::vector<ByteRange>& ranges, std::int64_t size,
-                   std::shared_ptr<platform::File> file, std::string_view boundary) {
+                   std::shared_ptr<const platform::File> file, std::string_view boundary) {
   const std::string* partType = answer.fields.find("Content-Type");
   MultipartPlan plan = planMultipart(ranges, size, partType ? *partType : "", boundary);
   answer.fields.set("Content-Type", std::move(plan.contentType));
@@ -26,7 +26,7 @@ void sendMultipart(http::Answer& answer, const std::vector<ByteRange>& ranges, s
 }  // namespace
 
 platform::Result<void> applyRanges(http::Answer& answer, const RangeDecision& decision,
-                                   std::int64_t size, std::shared_ptr<platform::File> file) {
+                                   std::int64_t size, std::shared_ptr<const platform::File> file) {
   std::string boundary;
   if (decision.kind == RangeDecision::Kind::partial && decision.ranges.size() > 1) {
     auto drawn = newBoundary();
@@ -38,7 +38,7 @@ platform::Result<void> applyRanges(http::Answer& answer, const RangeDecision& de
 }
 
 void applyRanges(http::Answer& answer, const RangeDecision& decision, std::int64_t size,
-                 std::shared_ptr<platform::File> file, std::string_view boundary) {
+                 std::shared_ptr<const platform::File> file, std::string_view boundary) {
   using Kind = RangeDecision::Kind;
   switch (decision.kind) {
     case Kind::whole:

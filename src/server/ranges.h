@@ -58,10 +58,10 @@ platform::Result<std::string> newBoundary();
 // must be set. Fails, leaving the answer untouched, only when no boundary can be drawn for a
 // multipart body.
 platform::Result<void> applyRanges(http::Answer& answer, const RangeDecision& decision,
-                                   std::int64_t size, std::shared_ptr<platform::File> file);
+                                   std::int64_t size, std::shared_ptr<const platform::File> file);
 
 // The same with a given boundary, used only when the decision has several ranges.
 void applyRanges(http::Answer& answer, const RangeDecision& decision, std::int64_t size,
-                 std::shared_ptr<platform::File> file, std::string_view boundary);
+                 std::shared_ptr<const platform::File> file, std::string_view boundary);
 
 }  // namespace server

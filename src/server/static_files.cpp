@@ -1,11 +1,14 @@
 #include "server/static_files.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "platform/files.h"
+#include "platform/kept_files.h"
 #include "platform/paths.h"
 #include "server/conditions.h"
 #include "server/file_answer.h"
@@ -45,20 +48,39 @@ bool redirectToCanonicalSlash(http::Answer& answer, const http::Request& request
   return false;
 }
 
+struct OpenEntry {
+  std::shared_ptr<const platform::File> file;
+  platform::FileInfo info;
+};
+
+// The entry at a mapped path with its status, or the answer to its failure. A regular file comes
+// from those this thread keeps open when it is still the one the path names, and is kept for next
+// time when it was opened anew.
+std::variant<OpenEntry, FailureAnswer> openEntry(const std::string& path) {
+  if (std::optional<platform::KeptFile> kept = platform::reuseKeptFile(path)) {
+    return OpenEntry{std::move(kept->file), kept->info};
+  }
+  platform::Result<platform::File> file = platform::File::open(path);
+  if (!file) return openFailureAnswer(file.error(), path);
+  const platform::Result<platform::FileInfo> info = file->info();
+  if (!info) return infoFailureAnswer(info.error());
+  OpenEntry entry{std::make_shared<const platform::File>(std::move(*file)), *info};
+  if (!info->isDirectory) platform::keepFile(path, entry.file);
+  return entry;
+}
+
 // A folder's index.html is served in place of its listing; any failure here means no index page.
 bool sendIndexPage(http::Answer& answer, const http::Request& request,
                    const std::string& directoryPath) {
-  platform::Result<platform::File> index =
-      platform::File::open(platform::joinPath(directoryPath, "index.html"));
-  if (!index) return false;
-  const platform::Result<platform::FileInfo> info = index->info();
-  if (!info || info->isDirectory) return false;
-  sendFile(answer, request, std::move(*index), *info, "index.html");
+  auto opened = openEntry(platform::joinPath(directoryPath, "index.html"));
+  OpenEntry* index = std::get_if<OpenEntry>(&opened);
+  if (index == nullptr || index->info.isDirectory) return false;
+  sendFile(answer, request, std::move(index->file), index->info, "index.html");
   return true;
 }
 
-void sendListing(http::Answer& answer, const http::Request& request, platform::File& directory,
-                 const platform::FileInfo& info) {
+void sendListing(http::Answer& answer, const http::Request& request,
+                 const platform::File& directory, const platform::FileInfo& info) {
   if (directoryNotModified(request, info.modifiedNs)) return sendNotModified(answer);
   if (info.modifiedNs != 0) answer.fields.set("Last-Modified", lastModified(info.modifiedNs));
   platform::Result<std::vector<platform::DirectoryEntry>> entries = directory.readDirectory();
@@ -83,16 +105,17 @@ void StaticFiles::serve(http::Answer& answer, const http::Request& request) cons
   const std::string cleaned = cleanRequestPath(path);
   const std::optional<std::string> mapped = mapIntoRoot(root_, cleaned);
   if (!mapped) return sendError(answer, internalErrorAnswer);
-  platform::Result<platform::File> file = platform::File::open(*mapped);
-  if (!file) return sendError(answer, openFailureAnswer(file.error(), *mapped));
-  const platform::Result<platform::FileInfo> info = file->info();
-  if (!info) return sendError(answer, infoFailureAnswer(info.error()));
-  if (redirectToCanonicalSlash(answer, request, path, info->isDirectory)) return;
-  if (!info->isDirectory) {
-    return sendFile(answer, request, std::move(*file), *info, lastSegment(cleaned));
+  auto opened = openEntry(*mapped);
+  if (const FailureAnswer* failure = std::get_if<FailureAnswer>(&opened)) {
+    return sendError(answer, *failure);
+  }
+  OpenEntry& entry = std::get<OpenEntry>(opened);
+  if (redirectToCanonicalSlash(answer, request, path, entry.info.isDirectory)) return;
+  if (!entry.info.isDirectory) {
+    return sendFile(answer, request, std::move(entry.file), entry.info, lastSegment(cleaned));
   }
   if (sendIndexPage(answer, request, *mapped)) return;
-  sendListing(answer, request, *file, *info);
+  sendListing(answer, request, *entry.file, entry.info);
 }
 
 }  // namespace server

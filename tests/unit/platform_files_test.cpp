@@ -134,37 +134,24 @@ TEST_F(FilesTest, ReadDirectoryListsEntriesWithTheirKindEveryTime) {
   }
 }
 
-TEST_F(FilesTest, ReadFollowsThePositionThatSeekSets) {
-  const std::string content = "0123456789abcdef";
-  platform::Result<platform::File> file = platform::File::open(folder_.write("digits", content));
+TEST_F(FilesTest, ReadAtReadsFromTheOffsetAndEndsAtTheEnd) {
+  platform::Result<platform::File> file =
+      platform::File::open(folder_.write("digits", "0123456789abcdef"));
   ASSERT_TRUE(file.ok());
-  std::string whole;
   char buffer[5];
-  for (;;) {
-    const platform::Result<std::size_t> count = file->read(buffer, sizeof buffer);
-    ASSERT_TRUE(count.ok());
-    if (*count == 0) break;
-    whole.append(buffer, *count);
+  struct Case {
+    std::int64_t offset;
+    const char* expected;
+  };
+  for (const Case& c : {Case{0, "01234"}, Case{10, "abcde"}, Case{13, "def"}, Case{16, ""}}) {
+    const platform::Result<std::size_t> count = file->readAt(c.offset, buffer, sizeof buffer);
+    ASSERT_TRUE(count.ok()) << c.offset;
+    EXPECT_EQ(std::string(buffer, *count), c.expected) << c.offset;
   }
-  EXPECT_EQ(whole, content);
-
-  ASSERT_TRUE(file->seek(10).ok());
-  platform::Result<std::size_t> count = file->read(buffer, 3);
-  ASSERT_TRUE(count.ok());
-  EXPECT_EQ(std::string(buffer, *count), "abc");
-
-  // An offset read leaves the position alone.
-  count = file->readAt(2, buffer, 2);
-  ASSERT_TRUE(count.ok());
-  EXPECT_EQ(std::string(buffer, *count), "23");
-  count = file->read(buffer, 3);
-  ASSERT_TRUE(count.ok());
-  EXPECT_EQ(std::string(buffer, *count), "def");
-
-  count = file->readAt(100, buffer, sizeof buffer);
-  ASSERT_TRUE(count.ok());
-  EXPECT_EQ(*count, 0u);
-  EXPECT_FALSE(file->seek(-1).ok());
+  const platform::Result<std::size_t> beyond = file->readAt(100, buffer, sizeof buffer);
+  ASSERT_TRUE(beyond.ok());
+  EXPECT_EQ(*beyond, 0u);
+  EXPECT_FALSE(file->readAt(-1, buffer, sizeof buffer).ok());
 }
 
 TEST_F(FilesTest, ReadAtServesSeveralThreadsAtOnce) {

@@ -412,6 +412,43 @@ TEST_F(StaticFilesTest, UnreadableFileIsForbidden) {
   expectError(serve({"/locked.txt"}), 403, "403 Forbidden", "/locked.txt");
 }
 
+// A file is read as it is at each request, however the answers before it found it. Each answer is
+// let go before the file changes, as a finished answer is.
+TEST_F(StaticFilesTest, EachRequestSeesTheFileAsItIsNow) {
+  const fs::path page = folder_.root() / "ten.bin";
+  EXPECT_EQ(bodyOf(serve({"/ten.bin"})), "0123456789");
+
+  writeFile(page, "rewritten in place");
+  {
+    const http::Answer answer = serve({"/ten.bin"});
+    EXPECT_EQ(fieldOf(answer, "Content-Length"), "18");
+    EXPECT_EQ(bodyOf(answer), "rewritten in place");
+  }
+
+  writeFile(folder_.root() / "next.bin", "abc");
+  setModified(folder_.root() / "next.bin", 784111777 + 60);
+  fs::rename(folder_.root() / "next.bin", page);
+  {
+    const http::Answer answer = serve({"/ten.bin"});
+    EXPECT_EQ(bodyOf(answer), "abc");
+    EXPECT_EQ(fieldOf(answer, "Last-Modified"), "Sun, 06 Nov 1994 08:50:37 GMT");
+  }
+
+  fs::permissions(page, fs::perms::none);
+  if (!std::ifstream(page).is_open()) {
+    expectError(serve({"/ten.bin"}), 403, "403 Forbidden", "unreadable now");
+  }
+  fs::permissions(page, fs::perms::owner_all);
+
+  fs::remove(page);
+  expectError(serve({"/ten.bin"}), 404, "404 page not found", "removed");
+
+  fs::create_directory(page);
+  const http::Answer answer = serve({"/ten.bin"});
+  EXPECT_EQ(answer.status, 301);
+  EXPECT_EQ(fieldOf(answer, "Location"), "ten.bin/");
+}
+
 TEST_F(StaticFilesTest, RejectedNameWalksThePath) {
   // A name the system rejects outright is neither "not found" nor "access denied", and the walk
   // then fails on it: on Windows a wildcard character, elsewhere a name longer than a folder entry

@@ -1,0 +1,123 @@
+#include "platform/kept_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "unit/platform_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TemporaryFolder;
+
+// Opens and keeps the file at `path`; the caller's share is dropped, as an answer's is once sent.
+std::weak_ptr<const platform::File> openAndKeep(const std::string& path) {
+  platform::Result<platform::File> opened = platform::File::open(path);
+  EXPECT_TRUE(opened.ok()) << path;
+  if (!opened) return {};
+  auto file = std::make_shared<const platform::File>(std::move(*opened));
+  platform::keepFile(path, file);
+  return file;
+}
+
+std::string contentOf(const platform::File& file) {
+  char buffer[64];
+  const platform::Result<std::size_t> count = file.readAt(0, buffer, sizeof buffer);
+  return count ? std::string(buffer, *count) : "(failed)";
+}
+
+class KeptFilesTest : public testing::Test {
+ protected:
+  TemporaryFolder folder_;
+};
+
+TEST_F(KeptFilesTest, AnUnchangedFileIsHandedOutAgainWithItsStatusNow) {
+  const std::string path = folder_.write("page.html", "first");
+  const std::weak_ptr<const platform::File> kept = openAndKeep(path);
+  ASSERT_FALSE(kept.expired()) << "kept open once the caller lets go";
+
+  std::optional<platform::KeptFile> again = platform::reuseKeptFile(path);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->file, kept.lock());
+  EXPECT_EQ(again->info.size, 5);
+  EXPECT_FALSE(again->info.isDirectory);
+  EXPECT_FALSE(platform::reuseKeptFile(folder_.path("other.html")).has_value());
+}
+
+// Whether a file rewritten in place is handed out again depends on the clock's resolution; either
+// way it reads as it is now.
+TEST_F(KeptFilesTest, AFileRewrittenInPlaceReadsAsItIsNow) {
+  const std::string path = folder_.write("page.html", "first");
+  openAndKeep(path);
+  folder_.write("page.html", "the second text");
+  std::optional<platform::KeptFile> again = platform::reuseKeptFile(path);
+  if (!again) return;
+  EXPECT_EQ(again->info.size, 15);
+  EXPECT_EQ(contentOf(*again->file), "the second text");
+}
+
+TEST_F(KeptFilesTest, AFileThePathNoLongerNamesAsItWasIsLetGo) {
+  struct Case {
+    const char* name;
+    void (*change)(const fs::path& path);
+  };
+  const Case cases[] = {
+      {"replaced",
+       [](const fs::path& path) {
+         std::ofstream(path.string() + ".new") << "other";
+         fs::rename(path.string() + ".new", path);
+       }},
+      {"removed", [](const fs::path& path) { fs::remove(path); }},
+      {"mode changed", [](const fs::path& path) { fs::permissions(path, fs::perms::owner_read); }},
+      {"a folder now",
+       [](const fs::path& path) {
+         fs::remove(path);
+         fs::create_directory(path);
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder_.write(std::string(c.name) + ".txt", "kept");
+    const std::weak_ptr<const platform::File> kept = openAndKeep(path);
+    c.change(testsupport::fromUtf8(path));
+    EXPECT_FALSE(platform::reuseKeptFile(path).has_value()) << c.name;
+    EXPECT_TRUE(kept.expired()) << c.name << ": still open";
+  }
+}
+
+TEST_F(KeptFilesTest, DirectoriesAreNotKept) {
+  const std::string path = folder_.path("folder");
+  fs::create_directory(testsupport::fromUtf8(path));
+  const std::weak_ptr<const platform::File> kept = openAndKeep(path);
+  EXPECT_TRUE(kept.expired());
+  EXPECT_FALSE(platform::reuseKeptFile(path).has_value());
+}
+
+TEST_F(KeptFilesTest, EachThreadKeepsAFewAndLetsGoOfTheLeastRecentlyUsed) {
+  std::vector<std::string> paths;
+  std::vector<std::weak_ptr<const platform::File>> kept;
+  for (std::size_t i = 0; i < platform::keptFilesPerThread; ++i) {
+    paths.push_back(folder_.write(std::to_string(i) + ".txt", "x"));
+    kept.push_back(openAndKeep(paths.back()));
+  }
+  // Using the oldest makes the second the least recently used.
+  ASSERT_TRUE(platform::reuseKeptFile(paths[0]).has_value());
+  const std::weak_ptr<const platform::File> extra = openAndKeep(folder_.write("extra", "x"));
+  EXPECT_TRUE(kept[1].expired());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(kept[i].expired(), i == 1) << i;
+  }
+  EXPECT_FALSE(extra.expired());
+
+  bool seenElsewhere = true;
+  std::thread([&] { seenElsewhere = platform::reuseKeptFile(paths[0]).has_value(); }).join();
+  EXPECT_FALSE(seenElsewhere) << "another thread's kept files are its own";
+}
+
+}  // namespace
