@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace server {
 namespace {
@@ -24,7 +25,9 @@ void addLine(std::string_view line, std::vector<ContentTypeRow>& rows) {
   line = line.substr(0, line.find('#'));
   const std::vector<std::string_view> parts = words(line);
   for (std::size_t i = 1; i < parts.size(); ++i) {
-    rows.push_back({"." + std::string(parts[i]), std::string(parts[0])});
+    std::string extension = ".";
+    extension += parts[i];
+    rows.push_back({std::move(extension), std::string(parts[0])});
   }
 }
 

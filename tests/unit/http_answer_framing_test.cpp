@@ -120,7 +120,9 @@ TEST(AnswerFraming, LengthChunkingAndClosing) {
     EXPECT_EQ(p.head.find(cl + "\r\n") != std::string::npos, c.contentLength != nullptr)
         << c.name << "\n"
         << p.head;
-    if (!c.contentLength) EXPECT_EQ(p.head.find("Content-Length"), std::string::npos) << c.name;
+    if (!c.contentLength) {
+      EXPECT_EQ(p.head.find("Content-Length"), std::string::npos) << c.name;
+    }
     EXPECT_EQ(p.head.find("Transfer-Encoding: chunked") != std::string::npos, c.chunkedField)
         << c.name;
     EXPECT_EQ(p.closeAfter, c.closeAfter) << c.name;

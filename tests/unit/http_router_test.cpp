@@ -172,7 +172,9 @@ TEST(Redirect, MethodAndExistingTypeDecideTypeAndBody) {
     if (c.presetType) answer.fields.set("Content-Type", "text/plain");
     redirect(answer, request(c.method, "/", "/"), "/gmc.html", 302);
     EXPECT_EQ(answer.fields.has("Content-Type"), c.type) << c.method;
-    if (c.presetType) EXPECT_EQ(*answer.fields.find("Content-Type"), "text/plain");
+    if (c.presetType) {
+      EXPECT_EQ(*answer.fields.find("Content-Type"), "text/plain");
+    }
     EXPECT_EQ(!answer.body.empty(), c.body) << c.method;
     EXPECT_EQ(*answer.fields.find("Location"), "/gmc.html");
   }

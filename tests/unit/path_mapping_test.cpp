@@ -68,7 +68,7 @@ TEST(MapIntoRoot, JoinsUnderTheRootByTheSystemsRules) {
 }
 
 TEST(MapIntoRoot, RefusesInvalidTextAndRefusedSegments) {
-  for (const std::string path :
+  for (const std::string& path :
        {"/\xFF"s, "/a/\xC3"s, "/a/b\\c"s, "/C:/x"s, "/docs/CON"s, "/com1/x.txt"s, "/x\0"s}) {
     EXPECT_EQ(server::mapIntoRoot("/srv/web", path), std::nullopt) << path;
   }
