@@ -61,4 +61,7 @@ Result<FileInfo> pathInfo(const std::string& path);
 // True when the path names an entry that exists and is not a directory; false on any failure.
 bool fileExists(const std::string& path);
 
+// True when both paths name the very same existing entry (links followed); false on any failure.
+bool sameFile(const std::string& first, const std::string& second);
+
 }  // namespace platform

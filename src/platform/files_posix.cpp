@@ -113,4 +113,12 @@ Result<FileInfo> pathInfo(const std::string& path) {
   return infoOf(status);
 }
 
+bool sameFile(const std::string& first, const std::string& second) {
+  if (holdsZero(first) || holdsZero(second)) return false;
+  struct stat one;
+  struct stat other;
+  return stat(first.c_str(), &one) == 0 && stat(second.c_str(), &other) == 0 &&
+         one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 }  // namespace platform

@@ -47,6 +47,27 @@ Result<FileInfo> handleInfo(HANDLE handle, const std::string& path) {
   return infoOf(information);
 }
 
+// The volume and the file's index on it name one file, whatever path leads there.
+struct FileIdentity {
+  DWORD volume;
+  DWORD indexHigh;
+  DWORD indexLow;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+  const std::optional<std::wstring> wide = toWide(path);
+  if (!wide) return std::nullopt;
+  const HANDLE handle = openHandle(*wide, FILE_READ_ATTRIBUTES);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool read = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  if (!read) return std::nullopt;
+  return FileIdentity{information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                      information.nFileIndexLow};
+}
+
 std::wstring listPattern(const std::wstring& directory) {
   const bool endsInSeparator =
       !directory.empty() && (directory.back() == L'\\' || directory.back() == L'/');
@@ -133,6 +154,12 @@ Result<FileInfo> pathInfo(const std::string& path) {
   Result<FileInfo> info = handleInfo(handle, path);
   CloseHandle(handle);
   return info;
+}
+
+bool sameFile(const std::string& first, const std::string& second) {
+  const std::optional<FileIdentity> one = identityOf(first);
+  const std::optional<FileIdentity> other = identityOf(second);
+  return one && other && *one == *other;
 }
 
 }  // namespace platform

@@ -18,14 +18,16 @@ struct ProgramSearch {
   std::optional<std::string> path;     // PATH
   std::optional<std::string> pathExt;  // PATHEXT
   std::function<bool(const std::string&)> isFile;  // exists and is not a directory
+  std::function<bool(const std::string&, const std::string&)> isSameFile;  // one file, two paths
 };
 
-// The search as this process's environment sets it, with fileExists as the file test.
+// The search as this process's environment sets it, with fileExists and sameFile as the file tests.
 ProgramSearch programSearchFromEnvironment();
 
-// The path to start for a bare name, or an error when nothing usable matches. A match only in the
-// current directory, or through a relative PATH entry, is refused. A name holding a drive colon,
-// slash or backslash is tried as it stands.
+// The path to start for a bare name, or an error when nothing usable matches. A match in the
+// current directory is refused unless the first match through PATH is that very file, and so is a
+// match through a relative PATH entry. A name holding a drive colon, slash or backslash is tried as
+// it stands.
 Result<std::string> findWindowsProgram(std::string_view name, const ProgramSearch& search);
 
 // Arguments quoted by the usual Windows rules and joined by single blanks.

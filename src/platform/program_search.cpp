@@ -66,16 +66,21 @@ Result<std::string> findWindowsProgram(std::string_view name, const ProgramSearc
     if (auto found = firstWithExtension(std::string(name), extensions, search)) return *found;
     return notFound(name, "no such program");
   }
-  // A match in the current directory never runs. If PATH finds the very same file, the PATH match
-  // runs; if PATH finds another one, that one runs; so the current directory only shapes the error.
-  const bool inCurrentDirectory =
-      search.searchCurrentDirectory &&
-      firstWithExtension(joinPath(search.currentDirectory, name, PathStyle::windows), extensions,
-                         search);
+  // A match in the current directory never runs as such: only when the first match through PATH is
+  // that very file does the PATH match run; otherwise nothing does.
+  const std::optional<std::string> inCurrentDirectory =
+      search.searchCurrentDirectory
+          ? firstWithExtension(joinPath(search.currentDirectory, name, PathStyle::windows),
+                               extensions, search)
+          : std::nullopt;
   for (const std::string& directory : splitAt(search.path.value_or(""), ';')) {
     auto found =
         firstWithExtension(joinPath(directory, name, PathStyle::windows), extensions, search);
     if (!found) continue;
+    if (inCurrentDirectory &&
+        !(search.isSameFile && search.isSameFile(*inCurrentDirectory, *found))) {
+      return notFound(name, "found in the current directory, not used");
+    }
     if (!isAbsolutePath(directory, PathStyle::windows)) {
       return notFound(name, "found under the relative PATH entry " + directory + ", not used");
     }

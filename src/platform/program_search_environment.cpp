@@ -15,6 +15,7 @@ ProgramSearch programSearchFromEnvironment() {
   search.path = environmentVariable("PATH");
   search.pathExt = environmentVariable("PATHEXT");
   search.isFile = fileExists;
+  search.isSameFile = sameFile;
   return search;
 }
 

@@ -48,6 +48,18 @@ TEST_F(FilesTest, FileExistsOnlyForEntriesThatAreNotDirectories) {
   EXPECT_FALSE(platform::fileExists(page_ + std::string("\0.bak", 5)));
 }
 
+TEST_F(FilesTest, SameFileComparesWhatThePathsLeadTo) {
+  folder_.write("webapp/other.html", "<!doctype html>\n<title>counter</title>\n");
+  EXPECT_TRUE(platform::sameFile(page_, at("webapp/img/../gmc.html")));
+  EXPECT_FALSE(platform::sameFile(page_, at("webapp/other.html")));
+  EXPECT_FALSE(platform::sameFile(page_, at("webapp/gone.html")));
+  EXPECT_FALSE(platform::sameFile(at("webapp/gone.html"), at("webapp/gone.html")));
+  if (!symlinksTestable()) return;
+  std::filesystem::create_symlink(testsupport::fromUtf8(page_),
+                                  testsupport::fromUtf8(at("linked.html")));
+  EXPECT_TRUE(platform::sameFile(at("linked.html"), page_));
+}
+
 TEST_F(FilesTest, LinksAreFollowed) {
   if (!symlinksTestable()) GTEST_SKIP() << "symbolic links need privileges on Windows";
   std::filesystem::create_symlink(testsupport::fromUtf8(page_),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +30,11 @@ TEST_P(FindWindowsProgram, FollowsTheInterpretersRulesWithoutTheCurrentDirectory
   search.path = c.path;
   search.pathExt = c.pathExt;
   search.isFile = [&](const std::string& candidate) { return c.files.count(candidate) > 0; };
+  // Windows names are matched regardless of case, so two spellings can lead to one file.
+  search.isSameFile = [](const std::string& first, const std::string& second) {
+    return std::equal(first.begin(), first.end(), second.begin(), second.end(),
+                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+  };
 
   const platform::Result<std::string> found = platform::findWindowsProgram("cmd", search);
   if (c.expected == nullptr) {
@@ -123,19 +130,26 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt,
                    {plantedCmd},
                    nullptr},
-        SearchCase{"CurrentDirectoryLosesToPath",
+        SearchCase{"CurrentDirectoryMatchRefusesAnotherThroughPath",
                    R"(C:\Users\me\Downloads)",
                    true,
                    system32,
                    std::nullopt,
                    {plantedCmd, systemCmd},
+                   nullptr},
+        SearchCase{"CurrentDirectoryIgnoredWhenNotSearched",
+                   R"(C:\Users\me\Downloads)",
+                   false,
+                   system32,
+                   std::nullopt,
+                   {plantedCmd, systemCmd},
                    R"(C:\Windows\system32\cmd.exe)"},
         SearchCase{"SameFileThroughPathIsUsed",
-                   system32,
+                   R"(C:\WINDOWS\System32)",
                    true,
                    system32,
                    std::nullopt,
-                   {systemCmd},
+                   {R"(C:\WINDOWS\System32\cmd.exe)", systemCmd},
                    R"(C:\Windows\system32\cmd.exe)"},
         SearchCase{"RelativeEntryMatchIsRefused",
                    R"(C:\Users\me)",
