@@ -143,9 +143,14 @@ Exchange exchangeFor(const Request& request) {
   exchange.head = request.method == "HEAD";
   exchange.versionMajor = request.versionMajor;
   exchange.versionMinor = request.versionMinor;
-  std::string_view connection = request.header("Connection");
-  exchange.wantsClose = hasToken(connection, "close");
-  exchange.wantsKeepAlive10 = !exchange.atLeast11() && hasToken(connection, "keep-alive");
+  // Every "Connection" line counts: repeated lines form one list.
+  bool keepAlive = false;
+  for (const Field& field : request.headers) {
+    if (!sameFieldName(field.name, "Connection")) continue;
+    exchange.wantsClose = exchange.wantsClose || hasToken(field.value, "close");
+    keepAlive = keepAlive || hasToken(field.value, "keep-alive");
+  }
+  exchange.wantsKeepAlive10 = !exchange.atLeast11() && keepAlive;
   return exchange;
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "http/answer_framing.h"
 
@@ -126,6 +127,33 @@ TEST(AnswerFraming, LengthChunkingAndClosing) {
     EXPECT_EQ(p.head.find("Transfer-Encoding: chunked") != std::string::npos, c.chunkedField)
         << c.name;
     EXPECT_EQ(p.closeAfter, c.closeAfter) << c.name;
+  }
+}
+
+TEST(AnswerFraming, WhatTheRequestAsksOfTheConnection) {
+  struct Case {
+    const char* name;
+    int minor;
+    std::vector<const char*> connection;  // the request's Connection lines
+    bool wantsClose;
+    bool wantsKeepAlive10;
+  };
+  const Case cases[] = {
+      {"none", 1, {}, false, false},
+      {"close in a list", 1, {"keep-alive, Close"}, true, false},
+      {"close on a second line", 1, {"foo", "close"}, true, false},
+      {"1.1 keep-alive means nothing more", 1, {"keep-alive"}, false, false},
+      {"1.0 keep-alive", 0, {"Keep-Alive"}, false, true},
+      {"1.0 keep-alive on a second line", 0, {"foo", "keep-alive"}, false, true},
+      {"a longer token is not close", 1, {"closed"}, false, false},
+  };
+  for (const Case& c : cases) {
+    Request request;
+    request.versionMinor = c.minor;
+    for (const char* value : c.connection) request.headers.push_back({"Connection", value});
+    Exchange e = exchangeFor(request);
+    EXPECT_EQ(e.wantsClose, c.wantsClose) << c.name;
+    EXPECT_EQ(e.wantsKeepAlive10, c.wantsKeepAlive10) << c.name;
   }
 }
 
