@@ -113,14 +113,19 @@ TEST(ServerAnswers, UnexpectedExpectationGets417WithoutTheHandler) {
 }
 
 TEST(ServerAnswers, ContinueIsNeverSentAndTheConnectionCloses) {
-  TestServer server(plainOk());
-  Client client(server.port());
-  client.send("PUT /up HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 10\r\n\r\n");
-  Response response = client.read();
-  EXPECT_EQ(response.statusLine(), "HTTP/1.1 200 OK");
-  EXPECT_EQ(response.body, "ok /up");
-  EXPECT_EQ(response.field("Connection"), "close");
-  EXPECT_TRUE(client.closedByServer());
+  TestServer server(routed());
+  // The body is held back, as a peer awaiting "100 Continue" does.
+  const std::pair<const char*, const char*> cases[] = {{"PUT /up", "ok /up"}, {"OPTIONS *", ""}};
+  for (const auto& [requestLine, body] : cases) {
+    Client client(server.port());
+    client.send(std::string(requestLine) +
+                " HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: 10\r\n\r\n");
+    Response response = client.read();
+    EXPECT_EQ(response.statusLine(), "HTTP/1.1 200 OK") << requestLine;
+    EXPECT_EQ(response.body, body) << requestLine;
+    EXPECT_EQ(response.field("Connection"), "close") << requestLine;
+    EXPECT_TRUE(client.closedByServer()) << requestLine;
+  }
 }
 
 struct BodyCase {

@@ -240,7 +240,9 @@ std::string Connection::fileBodyStart(const Answer& answer) const {
 
 asio::awaitable<bool> Connection::answer(Answer& answer, Exchange exchange, BodyDecoder& body) {
   bool linger = false;
-  if (answer.readRequestBody > 0 && !body.done()) {
+  // A connection that ends after this answer needs no draining, and a peer that awaits
+  // "100 Continue" would never send what a drop waits for.
+  if (answer.readRequestBody > 0 && !body.done() && !exchange.mustClose) {
     Drop drop = co_await dropBody(body, answer.readRequestBody + 1, answer.readRequestBody);
     if (drop != Drop::dropped) {
       answer.fields.set("Connection", "close");
