@@ -23,8 +23,10 @@ void checkParsed(std::string_view text) {
   require(*parsed >= kFirstSecond && *parsed <= kLastSecond + 1);
   const std::string formatted = http::formatHttpDate(*parsed);
   require(http::parseHttpDate(formatted) == parsed || *parsed == kLastSecond + 1);
-  // Only a fixdate is 29 bytes long, and it formats back to itself unless it names a leap second.
-  if (text.size() == 29 && text.substr(23, 2) != "60") require(formatted == text);
+  // Only a fixdate is 29 bytes long, and past its day name it formats back to itself unless it
+  // names a leap second.
+  if (text.size() == 29 && text.substr(23, 2) != "60")
+    require(formatted.substr(3) == text.substr(3));
 }
 
 void checkFormatted(const std::uint8_t* data, std::size_t size) {

@@ -75,7 +75,6 @@ void putDigits(char* out, std::int64_t value, int count) {
 void putName(char* out, std::string_view name) { std::copy(name.begin(), name.end(), out); }
 
 struct DateFields {
-  int weekday = -1;
   int day = 0;
   int month = 0;
   std::int64_t year = 0;
@@ -103,6 +102,12 @@ class Scanner {
       }
     }
     return false;
+  }
+
+  template <std::size_t N>
+  bool oneOf(const std::array<std::string_view, N>& names) {
+    int ignored;
+    return name(names, ignored);
   }
 
   template <class T>
@@ -136,7 +141,7 @@ class Scanner {
 // "Sun, 06 Nov 1994 08:49:37 GMT"
 bool scanFixdate(std::string_view text, DateFields& f) {
   Scanner s(text);
-  return s.name(kDayNames, f.weekday) && s.literal(", ") && s.digits(2, f.day) && s.literal(" ") &&
+  return s.oneOf(kDayNames) && s.literal(", ") && s.digits(2, f.day) && s.literal(" ") &&
          s.name(kMonthNames, f.month) && s.literal(" ") && s.digits(4, f.year) && s.literal(" ") &&
          s.timeOfDay(f) && s.literal(" GMT") && s.atEnd();
 }
@@ -144,9 +149,9 @@ bool scanFixdate(std::string_view text, DateFields& f) {
 // "Sunday, 06-Nov-94 08:49:37 GMT"; two-digit years 69 to 99 are 19xx and 00 to 68 are 20xx.
 bool scanRfc850(std::string_view text, DateFields& f) {
   Scanner s(text);
-  if (!(s.name(kLongDayNames, f.weekday) && s.literal(", ") && s.digits(2, f.day) &&
-        s.literal("-") && s.name(kMonthNames, f.month) && s.literal("-") && s.digits(2, f.year) &&
-        s.literal(" ") && s.timeOfDay(f) && s.literal(" GMT") && s.atEnd())) {
+  if (!(s.oneOf(kLongDayNames) && s.literal(", ") && s.digits(2, f.day) && s.literal("-") &&
+        s.name(kMonthNames, f.month) && s.literal("-") && s.digits(2, f.year) && s.literal(" ") &&
+        s.timeOfDay(f) && s.literal(" GMT") && s.atEnd())) {
     return false;
   }
   f.year += f.year >= 69 ? 1900 : 2000;
@@ -156,9 +161,9 @@ bool scanRfc850(std::string_view text, DateFields& f) {
 // "Sun Nov  6 08:49:37 1994"
 bool scanAsctime(std::string_view text, DateFields& f) {
   Scanner s(text);
-  return s.name(kDayNames, f.weekday) && s.literal(" ") && s.name(kMonthNames, f.month) &&
-         s.literal(" ") && s.paddedDay(f.day) && s.literal(" ") && s.timeOfDay(f) &&
-         s.literal(" ") && s.digits(4, f.year) && s.atEnd();
+  return s.oneOf(kDayNames) && s.literal(" ") && s.name(kMonthNames, f.month) && s.literal(" ") &&
+         s.paddedDay(f.day) && s.literal(" ") && s.timeOfDay(f) && s.literal(" ") &&
+         s.digits(4, f.year) && s.atEnd();
 }
 
 // Second 60 is a leap second and counts as the first second of the next minute.
@@ -169,7 +174,6 @@ std::optional<std::int64_t> toUnixSeconds(const DateFields& f) {
     return std::nullopt;
   }
   const std::int64_t days = daysFromCivil(f.year, month, f.day);
-  if (weekdayFromDays(days) != f.weekday) return std::nullopt;
   return days * kSecondsPerDay + f.hour * 3600 + f.minute * 60 + f.second;
 }
 

@@ -13,8 +13,9 @@ namespace http {
 std::string formatHttpDate(std::int64_t unixSeconds);
 
 // Seconds since the Unix epoch, or nothing when the text is none of the three forms exactly: names
-// case-sensitive, the day name matching the date, fields in range (second 60 is the next minute's
-// first), nothing before or after. Two-digit years 69 to 99 are 19xx, 00 to 68 are 20xx.
+// case-sensitive, fields in range (second 60 is the next minute's first), nothing before or after.
+// The day name must be one, but the date alone decides: a day name that does not fall on it is
+// taken as a slip of the sender's. Two-digit years 69 to 99 are 19xx, 00 to 68 are 20xx.
 std::optional<std::int64_t> parseHttpDate(std::string_view text);
 
 }  // namespace http

@@ -98,6 +98,10 @@ const ParseCase kValidDates[] = {
     {"Fri, 31 Dec 9999 23:59:59 GMT", 253402300799},
     {"Friday, 31-Dec-99 23:59:59 GMT", 946684799},
     {"Fri Dec 31 23:59:59 9999", 253402300799},
+    // The date decides, whatever day name it carries.
+    {"Mon, 06 Nov 1994 08:49:37 GMT", kRfcExample},
+    {"Monday, 06-Nov-94 08:49:37 GMT", kRfcExample},
+    {"Mon Nov  6 08:49:37 1994", kRfcExample},
 };
 
 TEST(ParseHttpDate, AcceptsTheThreeForms) {
@@ -129,10 +133,6 @@ const char* const kInvalidDates[] = {
     "Sun, 06 Nov 1994 08:49:37  GMT",
     "Sun, +6 Nov 1994 08:49:37 GMT",
     "Sun, 06 Nov 1994 08:4a:37 GMT",
-    // Day of the week that does not fall on the date.
-    "Mon, 06 Nov 1994 08:49:37 GMT",
-    "Monday, 06-Nov-94 08:49:37 GMT",
-    "Mon Nov  6 08:49:37 1994",
     // Out-of-range fields.
     "Thu, 29 Feb 1900 00:00:00 GMT",
     "Wed, 29 Feb 2023 00:00:00 GMT",

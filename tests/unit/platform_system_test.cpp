@@ -26,7 +26,9 @@ TEST(SystemErrorText, IsTheSystemsTextWithoutALineBreak) {
     EXPECT_NE(text.back(), '\n') << code;
     EXPECT_NE(text.back(), '\r') << code;
   }
-  if (!onWindows()) EXPECT_EQ(platform::systemErrorText(ENOENT), "No such file or directory");
+  if (!onWindows()) {
+    EXPECT_EQ(platform::systemErrorText(ENOENT), "No such file or directory");
+  }
 }
 
 TEST(SystemErrorText, NamesTheCodeWhenWindowsHasNoText) {

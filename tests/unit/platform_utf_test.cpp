@@ -21,7 +21,9 @@ TEST_P(Utf8Conversion, ValidatesStrictlyAndReplacesMaximalSubparts) {
   const std::optional<std::u16string> converted = platform::toUtf16(c.bytes);
   ASSERT_TRUE(converted.has_value());
   EXPECT_EQ(*converted, c.utf16);
-  if (c.valid) EXPECT_EQ(platform::fromUtf16(*converted), c.bytes);
+  if (c.valid) {
+    EXPECT_EQ(platform::fromUtf16(*converted), c.bytes);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
