@@ -69,7 +69,7 @@ TEST_F(FileBody, UndeclaredLengthIsChunked) {
   client.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
   Response response = client.read();
   EXPECT_TRUE(response.chunked);
-  EXPECT_EQ(response.body, "x" + content_.substr(0, 3000));
+  EXPECT_EQ(response.body, std::string("x").append(content_, 0, 3000));
 }
 
 TEST_F(FileBody, FileShorterThanDeclaredIsCutAndTheConnectionCloses) {

@@ -57,7 +57,7 @@ TEST(ServerLifecycle, ServingThreadIsFreeWhileConnectionsAreServed) {
   std::thread::id servingThread;
   Server server([&](Answer& answer, const Request&) {
     handlerThread = std::this_thread::get_id();
-    answer.body = "x";
+    answer.body.assign(1, 'x');
   });
   auto listener = platform::listenTcp("127.0.0.1", 0);
   ASSERT_TRUE(listener.ok());

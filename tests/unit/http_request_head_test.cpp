@@ -13,8 +13,7 @@ namespace http {
 namespace {
 
 std::filesystem::path corpusFolder() {
-  return std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "corpus" /
-         "requests";
+  return std::filesystem::path(__FILE__).parent_path() / ".." / "corpus" / "requests";
 }
 
 std::string readFile(const std::filesystem::path& path) {

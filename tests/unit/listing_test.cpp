@@ -29,7 +29,8 @@ TEST(Listing, SortsByBytesWithoutTheDirectorySlash) {
 }
 
 struct EntryCase {
-  DirectoryEntry entry;
+  std::string name;
+  bool isDirectory;
   std::string link;
   std::string text;
 };
@@ -38,21 +39,21 @@ class ListingEntry : public testing::TestWithParam<EntryCase> {};
 
 TEST_P(ListingEntry, EncodesLinkAndEscapesText) {
   const EntryCase& c = GetParam();
-  EXPECT_EQ(server::renderListing({c.entry}), "<pre>\n" + lineFor(c.link, c.text) + "</pre>\n");
+  EXPECT_EQ(server::renderListing({DirectoryEntry{c.name, c.isDirectory}}),
+            "<pre>\n" + lineFor(c.link, c.text) + "</pre>\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ListingEntry,
-    testing::Values(
-        EntryCase{{"sub", true}, "sub/", "sub/"},
-        EntryCase{{"a b#c.txt", false}, "a%20b%23c.txt", "a b#c.txt"},
-        EntryCase{{"x&y.txt", false}, "x&y.txt", "x&amp;y.txt"},
-        EntryCase{
-            {"<it's \"q\">", false}, "%3Cit%27s%20%22q%22%3E", "&lt;it&#39;s &#34;q&#34;&gt;"},
-        EntryCase{{"100%?.txt", false}, "100%25%3F.txt", "100%?.txt"},
-        EntryCase{{"-_.~$&+,:;=@", false}, "./-_.~$&+,:;=@", "-_.~$&amp;+,:;=@"},
-        EntryCase{{"c:x", true}, "./c:x/", "c:x/"},
-        EntryCase{{"tab\tback\\slash", false}, "tab%09back%5Cslash", "tab\tback\\slash"},
-        EntryCase{{"\xE2\x82\xAC\x7F", false}, "%E2%82%AC%7F", "\xE2\x82\xAC\x7F"}));
+    testing::Values(EntryCase{"sub", true, "sub/", "sub/"},
+                    EntryCase{"a b#c.txt", false, "a%20b%23c.txt", "a b#c.txt"},
+                    EntryCase{"x&y.txt", false, "x&y.txt", "x&amp;y.txt"},
+                    EntryCase{"<it's \"q\">", false, "%3Cit%27s%20%22q%22%3E",
+                              "&lt;it&#39;s &#34;q&#34;&gt;"},
+                    EntryCase{"100%?.txt", false, "100%25%3F.txt", "100%?.txt"},
+                    EntryCase{"-_.~$&+,:;=@", false, "./-_.~$&+,:;=@", "-_.~$&amp;+,:;=@"},
+                    EntryCase{"c:x", true, "./c:x/", "c:x/"},
+                    EntryCase{"tab\tback\\slash", false, "tab%09back%5Cslash", "tab\tback\\slash"},
+                    EntryCase{"\xE2\x82\xAC\x7F", false, "%E2%82%AC%7F", "\xE2\x82\xAC\x7F"}));
 
 }  // namespace
