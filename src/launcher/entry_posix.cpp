@@ -6,8 +6,24 @@
 
 #include "launcher/main.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define OSTREL_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define OSTREL_LEAK_CHECK 1
+#endif
+#endif
+
+#ifdef OSTREL_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main() {
   const int status = launcher::main();
   std::fflush(nullptr);
+#ifdef OSTREL_LEAK_CHECK
+  // _exit skips the leak check the sanitizer runs at exit; a leak ends the process with its report.
+  __lsan_do_leak_check();
+#endif
   _exit(status);
 }

@@ -27,8 +27,10 @@ def setUpModule():
 
 
 def tearDownModule():
-    program.stop()
+    status, err = program.stop()
     sandbox.remove()
+    # Having served all of the above, the program still ends cleanly (in a sanitizer build: no leak).
+    assert (status, err) == (0, ""), (status, err)
 
 
 def mask_date(response):
