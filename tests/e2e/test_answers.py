@@ -30,7 +30,9 @@ def tearDownModule():
     status, err = program.stop()
     sandbox.remove()
     # Having served all of the above, the program still ends cleanly (in a sanitizer build: no leak).
-    assert (status, err) == (0, ""), (status, err)
+    # Under Wine the signal ends the wrapper instead, so only Linux has a status to check.
+    if support.PLATFORM == "linux":
+        assert (status, err) == (0, ""), (status, err)
 
 
 def mask_date(response):
