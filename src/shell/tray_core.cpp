@@ -69,8 +69,22 @@ std::size_t TrayCore::waiterCount() {
 void TrayCore::setExitCallback(std::function<void()> onExit) { onExit_ = std::move(onExit); }
 
 void TrayCore::runExitOnce() {
-  if (exitRan_.test_and_set()) return;
+  {
+    std::scoped_lock lock(exitMutex_);
+    if (exitState_ != ExitState::notRun) return;
+    exitState_ = ExitState::running;
+  }
   if (onExit_) onExit_();
+  {
+    std::scoped_lock lock(exitMutex_);
+    exitState_ = ExitState::finished;
+  }
+  exitFinished_.notify_all();
+}
+
+bool TrayCore::awaitExit(std::chrono::milliseconds bound) {
+  std::unique_lock lock(exitMutex_);
+  return exitFinished_.wait_for(lock, bound, [this] { return exitState_ != ExitState::running; });
 }
 
 void TrayCore::quitOnce(const std::function<void()>& sequence) { std::call_once(quit_, sequence); }
@@ -83,6 +97,12 @@ TrayCore& trayCore() {
 void logTray(std::string_view message) {
   const std::string line = "tray: " + std::string(message) + "\n";
   std::fputs(line.c_str(), stderr);
+}
+
+void awaitTrayExit() {
+  if (trayCore().awaitExit(trayExitBound)) return;
+  logTray("the exit callback still runs after " + std::to_string(trayExitBound.count()) +
+          " s; ending without it");
 }
 
 void startTrayTask(std::function<void()> task) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,9 @@ class TrayCore {
   void setExitCallback(std::function<void()> onExit);
   // The first caller runs the exit callback; every later one, on any thread, does nothing.
   void runExitOnce();
+  // Returns once no exit callback is running (none began, or it has finished), or when `bound` has
+  // passed; false when it is still running then.
+  bool awaitExit(std::chrono::milliseconds bound);
   // The first caller runs `sequence`; racing callers return once it has finished; later ones at
   // once.
   void quitOnce(const std::function<void()>& sequence);
@@ -63,8 +67,12 @@ class TrayCore {
   std::condition_variable clicked_;
   std::list<Waiter*> waiters_;
 
+  enum class ExitState { notRun, running, finished };
+
   std::function<void()> onExit_;
-  std::atomic_flag exitRan_;
+  std::mutex exitMutex_;
+  std::condition_variable exitFinished_;
+  ExitState exitState_ = ExitState::notRun;
   std::once_flag quit_;
 };
 
@@ -73,6 +81,13 @@ TrayCore& trayCore();
 
 // The facility's log: one line on standard error.
 void logTray(std::string_view message);
+
+// How long the end of runTray and of the session waits for an exit callback running elsewhere.
+inline constexpr std::chrono::seconds trayExitBound{5};
+
+// Waits, up to trayExitBound, for an exit callback still running in another task, so that the
+// process does not end while it closes the server; a callback that outlasts the bound is logged.
+void awaitTrayExit();
 
 // Starts `task` on a thread of its own and lets it go; a thread that cannot be had is only logged.
 void startTrayTask(std::function<void()> task);

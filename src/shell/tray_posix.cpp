@@ -52,7 +52,7 @@ void awaitCloseSignal() {
     logTray("cannot wait for close signals: error " + std::to_string(failure));
     return;
   }
-  endLoop();
+  quitTray();
 }
 
 }  // namespace
@@ -73,8 +73,10 @@ void runTray(std::function<void()> onReady, std::function<void()> onExit) {
     std::unique_lock lock(tray().mutex);
     tray().endRequested.wait(lock, [] { return tray().ending; });
   }
-  // As when the window is destroyed elsewhere: a quit may have run the callback already.
+  // As when the window is destroyed elsewhere: a quit may have run the callback already, or may
+  // still be running it.
   trayCore().runExitOnce();
+  awaitTrayExit();
 }
 
 void setTrayIcon(std::span<const unsigned char> ico) {

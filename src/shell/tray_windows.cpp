@@ -180,7 +180,11 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_ENDSESSION:
-      if (wParam != FALSE) endSession();
+      // Windows ends the process once this returns, so a quit that runs elsewhere is waited for.
+      if (wParam != FALSE) {
+        endSession();
+        awaitTrayExit();
+      }
       return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);
@@ -255,6 +259,9 @@ void runTray(std::function<void()> onReady, std::function<void()> onExit) {
     PostMessageW(window, WM_CLOSE, 0, 0);
   }
   runLoop();
+  // The destruction may have found the callback begun by a quit in another task; the process
+  // ends as soon as this returns.
+  awaitTrayExit();
 }
 
 void setTrayIcon(std::span<const unsigned char> ico) {

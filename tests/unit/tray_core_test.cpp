@@ -214,4 +214,65 @@ TEST(TrayCore, ExitCallbackRunsOnceAcrossThreads) {
   EXPECT_EQ(runs, 1);
 }
 
+// An exit callback held inside until released, run by runExitOnce in a task of its own.
+class HeldExit {
+ public:
+  explicit HeldExit(TrayCore& core) {
+    core.setExitCallback([this] {
+      ++runs;
+      entered_.count_down();
+      release_.wait();
+      finished = true;
+    });
+    task_ = std::thread([&core] { core.runExitOnce(); });
+    entered_.wait();
+  }
+  ~HeldExit() {
+    release();
+    task_.join();
+  }
+  void release() {
+    if (!released_.exchange(true)) release_.count_down();
+  }
+
+  std::atomic<int> runs{0};
+  std::atomic<bool> finished{false};
+
+ private:
+  std::latch entered_{1};
+  std::latch release_{1};
+  std::atomic<bool> released_{false};
+  std::thread task_;
+};
+
+TEST(TrayCore, AwaitExitReturnsAtOnceUnlessACallbackRuns) {
+  TrayCore core;
+  EXPECT_TRUE(core.awaitExit(std::chrono::hours(1)));
+  core.setExitCallback([] {});
+  core.runExitOnce();
+  EXPECT_TRUE(core.awaitExit(std::chrono::hours(1)));
+}
+
+TEST(TrayCore, AwaitExitWaitsForTheCallbackRunningInAnotherTask) {
+  TrayCore core;
+  HeldExit exit(core);
+  auto awaited = std::async(std::launch::async, [&] {
+    const bool ended = core.awaitExit(std::chrono::seconds(20));
+    return ended && exit.finished;
+  });
+  // A second caller neither runs the callback again nor waits for it.
+  core.runExitOnce();
+  EXPECT_EQ(awaited.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  exit.release();
+  EXPECT_TRUE(awaited.get());
+  EXPECT_EQ(exit.runs, 1);
+}
+
+TEST(TrayCore, AwaitExitGivesUpAfterItsBound) {
+  TrayCore core;
+  HeldExit exit(core);
+  EXPECT_FALSE(core.awaitExit(std::chrono::milliseconds(50)));
+  EXPECT_FALSE(exit.finished);
+}
+
 }  // namespace
