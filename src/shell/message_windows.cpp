@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/com_apartment_windows.h"
 #include "platform/process.h"
 #include "platform/system_library_windows.h"
 #include "platform/wide_windows.h"
@@ -34,6 +35,8 @@ bool shellOpened(const std::string& address) {
   if (!wideAddress) return false;
   const ShellExecuteWFunction shellExecute = shellExecuteW();
   if (shellExecute == nullptr) return false;
+  // The shell may hand the address to a handler that COM activates on this thread.
+  const platform::ComApartment apartment;
   const HINSTANCE result =
       shellExecute(nullptr, verb->c_str(), wideAddress->c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(result) > 32;
