@@ -31,6 +31,9 @@ WINE_RUN = os.path.join(ROOT, "tests", "windows", "wine-run")
 # Where the tray window is moved, so that a menu has room above the cursor.
 TRAY_AT = (600, 600)
 
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import held_connections  # noqa: E402
+
 OPTIONS = None
 
 
@@ -221,14 +224,21 @@ class Desktop:
 
 
 class Program:
-    def __init__(self, desktop, web_root=True, cwd=None, program=None):
+    def __init__(self, desktop, web_root=True, cwd=None, program=None, log=None):
         env = dict(desktop.env)
         if web_root:
             env["OSTREL_GMC_WEBROOT"] = windows_path(desktop.web_root)
-        self.process = subprocess.Popen([WINE_RUN, program or OPTIONS.program],
-                                        cwd=cwd or desktop.temp, env=env,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+        self.log = log
+        with open(log or os.devnull, "wb") as errors:
+            self.process = subprocess.Popen([WINE_RUN, program or OPTIONS.program],
+                                            cwd=cwd or desktop.temp, env=env,
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                            stderr=errors)
+
+    def tray_log(self):
+        """The tray facility's lines in the program's standard error, when it was kept."""
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            return [line for line in f.read().splitlines() if line.startswith("tray: ")]
 
     def running(self):
         return self.process.poll() is None
@@ -278,8 +288,8 @@ class TrayTest(unittest.TestCase):
             self.program.kill()
         wait_for(lambda: not port_accepts(), "the port to be free", 30)
 
-    def start(self):
-        self.program = Program(self.desktop)
+    def start(self, log=None):
+        self.program = Program(self.desktop, log=log)
         wait_for(port_accepts, "the server")
         return self.program
 
@@ -380,6 +390,22 @@ class TrayTest(unittest.TestCase):
                 "Local webapp:\n  " + APP_URL + "\n" + "Lab manual:\n  " + BASE_URL +
                 "gm_manual.html\n\n" + "Online webapp:\n  " + online_app + "\n" +
                 "Product page:\n  " + product + "\n\n" + OPTIONS.home_page)
+
+    def test_exit_while_downloads_run_cuts_every_connection(self):
+        desktop = self.desktop
+        held_connections.write_big_file(desktop.web_root)
+        self.addCleanup(os.remove, os.path.join(desktop.web_root, held_connections.BIG_NAME))
+        self.start(log=os.path.join(desktop.temp, "exit-while-downloading.log"))
+        desktop.icon_position()
+        held = held_connections.hold(ADDRESS)
+        desktop.choose(8)
+        # Read on only once the listener has closed: the quit takes a while here, and a download
+        # drained meanwhile would rightly run to its end.
+        wait_for(lambda: not port_accepts(), "the port to close")
+        self.assertEqual(held_connections.unfinished(held), [])
+        self.assert_ended_cleanly()
+        # The facility logs an exit callback that outlasted the wait.
+        self.assertEqual(self.program.tray_log(), [])
 
     def test_close_request_from_elsewhere_ends_the_loop(self):
         self.start()

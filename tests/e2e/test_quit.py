@@ -1,0 +1,31 @@
+"""The end of the real program while clients are connected: every connection is cut, none hangs,
+and the program ends with status 0 and nothing logged."""
+
+import unittest
+
+import held_connections
+import support
+
+
+class Quit(unittest.TestCase):
+    def setUp(self):
+        if support.PLATFORM != "linux":
+            self.skipTest("Exit on Windows goes through the tray menu, checked by the GUI tests")
+        self.assertFalse(support.port_accepts(), "something already listens on 8012")
+        self.sandbox = support.Sandbox()
+        self.addCleanup(self.sandbox.remove)
+
+    def test_close_signal_while_downloads_run_cuts_every_connection(self):
+        held_connections.write_big_file(self.sandbox.web_folder())
+        program = support.Program(self.sandbox)
+        self.addCleanup(program.stop)
+        program.wait_serving()
+        held = held_connections.hold(support.ADDRESS)
+        program.process.send_signal(support.signal.SIGTERM)
+        support.wait_until(lambda: not support.port_accepts(), 10, "the port to close")
+        self.assertEqual(held_connections.unfinished(held), [])
+        self.assertEqual(program.finish(), (0, ""))
+
+
+if __name__ == "__main__":
+    support.main()
