@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "http/field_syntax.h"
+
 namespace http {
 namespace {
 
@@ -52,70 +54,34 @@ std::size_t BodyDecoder::feed(std::string_view data) {
     if (state_ == State::fixed || state_ == State::data) {
       used += takePayload(data.substr(used));
     } else {
-      step(data[used]);
+      step(static_cast<unsigned char>(data[used]));
       ++used;
     }
   }
   return used;
 }
 
-void BodyDecoder::step(char c) {
-  bool sizeLine = state_ == State::sizeStart || state_ == State::size ||
-                  state_ == State::extension || state_ == State::sizeLf;
-  if (sizeLine && ++lineLength_ > maxSizeLine) {
-    state_ = State::failed;
+bool BodyDecoder::inChunkLine() const {
+  return state_ >= State::sizeStart && state_ <= State::sizeLf;
+}
+
+void BodyDecoder::step(unsigned char c) {
+  if (inChunkLine()) {
+    if (++lineLength_ > maxSizeLine) {
+      state_ = State::failed;
+    } else {
+      stepChunkLine(c);
+    }
     return;
   }
-  auto endSizeLine = [&] {
-    lineLength_ = 0;
-    state_ = remaining_ == 0 ? State::trailerStart : State::data;
-  };
   switch (state_) {
-    case State::sizeStart:
-    case State::size: {
-      int digit = hexDigit(c);
-      if (digit >= 0) {
-        if (remaining_ > (INT64_MAX >> 4)) {
-          state_ = State::failed;
-        } else {
-          remaining_ = remaining_ * 16 + digit;
-          state_ = State::size;
-        }
-      } else if (state_ == State::sizeStart) {
-        state_ = State::failed;
-      } else if (c == ';' || c == ' ' || c == '\t') {
-        state_ = State::extension;
-      } else if (c == '\r') {
-        state_ = State::sizeLf;
-      } else if (c == '\n') {
-        endSizeLine();
-      } else {
-        state_ = State::failed;
-      }
-      break;
-    }
-    case State::extension:
-      if (c == '\r') {
-        state_ = State::sizeLf;
-      } else if (c == '\n') {
-        endSizeLine();
-      } else if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
-        state_ = State::failed;
-      }
-      break;
-    case State::sizeLf:
-      if (c == '\n') {
-        endSizeLine();
-      } else {
-        state_ = State::failed;
-      }
-      break;
     case State::dataCr:
-      state_ = c == '\r' ? State::dataLf : c == '\n' ? State::sizeStart : State::failed;
+      state_ = c == '\r' ? State::dataLf : State::failed;
       break;
     case State::dataLf:
       state_ = c == '\n' ? State::sizeStart : State::failed;
       break;
+    // Trailer lines end as the head's field lines do, with LF or CRLF.
     case State::trailerStart:
       state_ = c == '\r' ? State::finalLf : c == '\n' ? State::done : State::trailer;
       break;
@@ -125,11 +91,96 @@ void BodyDecoder::step(char c) {
     case State::finalLf:
       state_ = c == '\n' ? State::done : State::failed;
       break;
-    case State::done:
-    case State::failed:
-    case State::fixed:
-    case State::data:
+    default:
       break;
+  }
+}
+
+// chunk-size *( BWS ";" BWS name [ BWS "=" BWS ( token / quoted-string ) ] ) CRLF
+void BodyDecoder::stepChunkLine(unsigned char c) {
+  const bool blank = c == ' ' || c == '\t';
+  switch (state_) {
+    case State::sizeStart:
+    case State::size:
+      if (int digit = hexDigit(c); digit >= 0) {
+        if (remaining_ > (INT64_MAX >> 4)) {
+          state_ = State::failed;
+        } else {
+          remaining_ = remaining_ * 16 + digit;
+          state_ = State::size;
+        }
+      } else if (state_ == State::sizeStart) {
+        state_ = State::failed;
+      } else {
+        afterItem(c);
+      }
+      break;
+    case State::extSpace:
+      if (!blank) state_ = c == ';' ? State::nameStart : State::failed;
+      break;
+    case State::nameStart:
+      if (!blank) state_ = isTokenChar(c) ? State::name : State::failed;
+      break;
+    case State::name:
+      if (blank) {
+        state_ = State::nameSpace;
+      } else if (c == '=') {
+        state_ = State::valueStart;
+      } else if (!isTokenChar(c)) {
+        afterItem(c);
+      }
+      break;
+    case State::nameSpace:
+      if (!blank) {
+        state_ = c == '=' ? State::valueStart : c == ';' ? State::nameStart : State::failed;
+      }
+      break;
+    case State::valueStart:
+      if (!blank) {
+        state_ = isTokenChar(c) ? State::token : c == '"' ? State::quoted : State::failed;
+      }
+      break;
+    case State::token:
+      if (!isTokenChar(c)) afterItem(c);
+      break;
+    case State::quoted:
+      if (c == '"') {
+        state_ = State::valueEnd;
+      } else if (c == '\\') {
+        state_ = State::quotedPair;
+      } else if (!isQuotedTextChar(c)) {
+        state_ = State::failed;
+      }
+      break;
+    case State::quotedPair:
+      state_ = isQuotedTextChar(c) || c == '"' || c == '\\' ? State::quoted : State::failed;
+      break;
+    case State::valueEnd:
+      afterItem(c);
+      break;
+    case State::sizeLf:
+      if (c == '\n') {
+        lineLength_ = 0;
+        state_ = remaining_ == 0 ? State::trailerStart : State::data;
+      } else {
+        state_ = State::failed;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// What may follow the size, a name or a value: blanks before a ";", a ";", or the line end.
+void BodyDecoder::afterItem(unsigned char c) {
+  if (c == ' ' || c == '\t') {
+    state_ = State::extSpace;
+  } else if (c == ';') {
+    state_ = State::nameStart;
+  } else if (c == '\r') {
+    state_ = State::sizeLf;
+  } else {
+    state_ = State::failed;
   }
 }
 

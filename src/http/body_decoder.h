@@ -30,20 +30,32 @@ class BodyDecoder {
   enum class State {
     done,
     failed,
-    fixed,      // Content-Length payload
-    sizeStart,  // first hex digit of a chunk size
-    size,       // further hex digits
-    extension,  // after ";" up to the line end
-    sizeLf,     // LF after CR of the size line
-    data,       // chunk payload
-    dataCr,     // CRLF after the payload
+    fixed,  // Content-Length payload
+    // The chunk line, from sizeStart through sizeLf in this order.
+    sizeStart,   // first hex digit of a chunk size
+    size,        // further hex digits
+    extSpace,    // blanks before the next ";"
+    nameStart,   // blanks after ";", then the first byte of an extension name
+    name,        // further bytes of the name
+    nameSpace,   // blanks after the name, before "=" or the next ";"
+    valueStart,  // blanks after "=", then a token or a quoted string
+    token,       // further bytes of a token value
+    quoted,      // inside a quoted value
+    quotedPair,  // the byte after a backslash in a quoted value
+    valueEnd,    // after the closing quote
+    sizeLf,      // LF after CR of the size line
+    data,        // chunk payload
+    dataCr,      // CRLF after the payload
     dataLf,
     trailerStart,  // start of a trailer line, or the final empty line
     trailer,       // inside a trailer line
     finalLf,       // LF of the final empty line
   };
 
-  void step(char c);
+  bool inChunkLine() const;
+  void step(unsigned char c);
+  void stepChunkLine(unsigned char c);
+  void afterItem(unsigned char c);
   std::size_t takePayload(std::string_view data);
 
   State state_ = State::done;

@@ -33,6 +33,10 @@ bool isToken(std::string_view text) {
   return true;
 }
 
+bool isQuotedTextChar(unsigned char c) {
+  return c == '\t' || c == ' ' || (c >= 0x21 && c != '"' && c != '\\' && c != 0x7f);
+}
+
 bool isValidFieldValue(std::string_view value) {
   for (unsigned char c : value) {
     if ((c < 0x20 && c != '\t') || c == 0x7f) return false;

@@ -7,6 +7,8 @@ namespace http {
 
 bool isTokenChar(unsigned char c);
 bool isToken(std::string_view text);
+// What a quoted string holds unescaped: HTAB, SP, visible characters but '"' and '\\', obs-text.
+bool isQuotedTextChar(unsigned char c);
 // A field value may hold any byte but the control characters other than HTAB, and DEL.
 bool isValidFieldValue(std::string_view value);
 // Letters, digits, the unreserved and sub-delimiter characters, ":", "[", "]" and "%".
