@@ -1,9 +1,12 @@
 // Every range of a partial answer lies inside the file, the ranges add up to at most its size, and
-// the multipart length is the exact sum of its segments.
+// the multipart body holds them in order and its length is the exact sum of its segments.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "server/ranges.h"
 
@@ -47,21 +50,29 @@ void checkRanges(const server::RangeDecision& decision, std::int64_t fileSize) {
 
 void checkMultipart(const server::RangeDecision& decision, std::int64_t fileSize) {
   if (decision.ranges.size() < 2) return;
-  const server::MultipartPlan plan =
-      server::planMultipart(decision.ranges, fileSize, "text/plain; charset=utf-8", "0f1e2d");
-  require(plan.segments.size() == decision.ranges.size() + 1);
+  const server::MultipartPlan plan = server::planMultipart(
+      decision.ranges, fileSize, "text/plain; charset=utf-8", "0f1e2d", nullptr);
+  // The ranges in order, between delimiters and part header lines, the closing delimiter last.
+  std::vector<server::ByteRange> regions;
   std::int64_t length = 0;
-  for (std::size_t i = 0; i < plan.segments.size(); ++i) {
-    const http::BodySegment& segment = plan.segments[i];
-    if (i < decision.ranges.size()) {
-      require(segment.offset == decision.ranges[i].first);
-      require(segment.length == decision.ranges[i].length);
+  for (const http::BodySegment& segment : plan.body.segments()) {
+    if (const auto* region = std::get_if<http::FileRegion>(&segment)) {
+      regions.push_back({region->offset, region->length});
+      length += region->length;
     } else {
-      require(segment.length == 0);
+      length += static_cast<std::int64_t>(std::get<std::string>(segment).size());
     }
-    length += static_cast<std::int64_t>(segment.prefix.size()) + segment.length;
   }
-  require(plan.length == length);
+  std::size_t at = 0;
+  for (const server::ByteRange& range : decision.ranges) {
+    if (range.length == 0) continue;
+    require(at < regions.size());
+    require(regions[at].first == range.first && regions[at].length == range.length);
+    ++at;
+  }
+  require(at == regions.size());
+  require(std::holds_alternative<std::string>(plan.body.segments().back()));
+  require(plan.body.size() == length);
 }
 
 }  // namespace

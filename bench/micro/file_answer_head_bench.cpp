@@ -17,7 +17,7 @@ http::Answer fileAnswer() {
   answer.fields.set("Content-Type", "text/html; charset=utf-8");
   answer.fields.set("Accept-Ranges", "bytes");
   answer.fields.set("Content-Length", "1024");
-  answer.segments.push_back({"", 0, 1024});
+  answer.body = http::Body(http::FileRegion{nullptr, 0, 1024});
   return answer;
 }
 

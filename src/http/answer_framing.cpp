@@ -167,7 +167,6 @@ AnswerPlan planAnswer(const Answer& answer, const Exchange& exchange, std::strin
   AnswerPlan plan;
   const int status = answer.status;
   const bool bodyAllowed = bodyAllowedForStatus(status);
-  const bool inMemory = !answer.file;
 
   std::int64_t length = -1;
   if (const Field* declared = findField(fields, "Content-Length")) {
@@ -181,9 +180,10 @@ AnswerPlan planAnswer(const Answer& answer, const Exchange& exchange, std::strin
   const bool identity =
       hasEncoding && equalsIgnoreCase(trimBlanks(encodingField->value), "identity");
 
-  if (length < 0 && !hasEncoding && bodyAllowed && inMemory &&
-      answer.body.size() <= holdBackBytes && (!exchange.head || !answer.body.empty())) {
-    length = static_cast<std::int64_t>(answer.body.size());
+  if (length < 0 && !hasEncoding && bodyAllowed &&
+      answer.body.size() <= static_cast<std::int64_t>(holdBackBytes) &&
+      (!exchange.head || !answer.body.empty())) {
+    length = answer.body.size();
     own.contentLength = length;
   }
 

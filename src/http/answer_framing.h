@@ -13,8 +13,6 @@ namespace http {
 
 // Bodies the handler leaves unmeasured are held back this far for an exact Content-Length.
 inline constexpr std::size_t holdBackBytes = 2048;
-// Content sniffing looks at no more than this.
-inline constexpr std::size_t sniffBytes = 512;
 
 // What the answer depends on besides the handler's own answer.
 struct Exchange {
@@ -49,8 +47,7 @@ struct AnswerPlan {
 // start.
 bool mightSniff(const Answer& answer);
 
-// `bodyStart` is the body's first bytes (all of an in-memory body, up to sniffBytes of a file
-// body).
+// `bodyStart` is the body's first bytes, up to sniffBytes (readSniffBytes).
 AnswerPlan planAnswer(const Answer& answer, const Exchange& exchange, std::string_view date,
                       std::string_view bodyStart);
 

@@ -4,13 +4,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "http/body.h"
 #include "http/field_syntax.h"
-#include "platform/files.h"
 
 namespace http {
 
@@ -54,24 +53,12 @@ class Fields {
   std::vector<Field> fields_;
 };
 
-// A piece of a file-backed body: literal bytes first, then `length` bytes of the file from
-// `offset`.
-struct BodySegment {
-  std::string prefix;
-  std::int64_t offset = 0;
-  std::int64_t length = 0;
-};
-
 struct Answer {
   int status = 200;
   Fields fields;
-  // A body held in memory. Unless the handler set Content-Length, its length counts as undeclared
-  // and the connection frames it (exact length up to 2,048 bytes, chunked or close-delimited
-  // beyond).
-  std::string body;
-  // A body streamed from an open file, segment by segment; the handler declares Content-Length.
-  std::shared_ptr<const platform::File> file;
-  std::vector<BodySegment> segments;
+  // Unless the handler set Content-Length, the body's length counts as undeclared and the
+  // connection frames it (exact length up to 2,048 bytes, chunked or close-delimited beyond).
+  Body body;
   // Request body bytes to read and drop before answering. A longer body closes the connection after
   // the answer, which then carries "Connection: close" among these fields.
   std::int64_t readRequestBody = 0;

@@ -9,8 +9,6 @@
 namespace http {
 namespace {
 
-constexpr std::size_t sniffLength = 512;
-
 constexpr const char* htmlType = "text/html; charset=utf-8";
 constexpr const char* textType = "text/plain; charset=utf-8";
 constexpr const char* binaryType = "application/octet-stream";
@@ -224,7 +222,7 @@ const char* matchMedia(std::string_view head) {
 }  // namespace
 
 std::string sniffContentType(std::string_view head) {
-  head = head.substr(0, std::min(head.size(), sniffLength));
+  head = head.substr(0, std::min(head.size(), sniffBytes));
   if (looksLikeHtml(head)) return htmlType;
   if (matchesAt(head, skipWhitespace(head), xmlSignature)) return xmlSignature.type;
   if (const char* type = matchSignatures(head, textSignatures)) return type;

@@ -1,6 +1,5 @@
 #include "server/file_answer.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,6 +7,7 @@
 #include <utility>
 
 #include "http/sniff.h"
+#include "http/sniff_read.h"
 #include "server/conditions.h"
 #include "server/content_types.h"
 #include "server/ranges.h"
@@ -16,28 +16,14 @@
 namespace server {
 namespace {
 
-constexpr std::size_t sniffLength = 512;
-
-// As much of the first 512 bytes as can be read; a read failure sniffs what came before it.
-std::string readHead(const platform::File& file) {
-  std::array<char, sniffLength> buffer{};
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    platform::Result<std::size_t> count = file.readAt(
-        static_cast<std::int64_t>(filled), buffer.data() + filled, buffer.size() - filled);
-    if (!count || *count == 0) break;
-    filled += *count;
-  }
-  return std::string(buffer.data(), filled);
-}
-
 std::string_view extensionOf(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
 // Sniffing reads at offsets, so the file needs no rewinding after it.
-void chooseContentType(http::Answer& answer, const platform::File& file, std::string_view name) {
+void chooseContentType(http::Answer& answer, std::shared_ptr<const platform::File> file,
+                       std::int64_t size, std::string_view name) {
   if (answer.fields.has("Content-Type")) return;
   const std::string_view extension = extensionOf(name);
   if (!extension.empty()) {
@@ -46,7 +32,8 @@ void chooseContentType(http::Answer& answer, const platform::File& file, std::st
       return;
     }
   }
-  answer.fields.set("Content-Type", http::sniffContentType(readHead(file)));
+  const http::Body whole(http::FileRegion{std::move(file), 0, size});
+  answer.fields.set("Content-Type", http::sniffContentType(http::readSniffBytes(whole)));
 }
 
 }  // namespace
@@ -61,7 +48,7 @@ void sendFile(http::Answer& answer, const http::Request& request,
     answer.status = 412;
     return;
   }
-  chooseContentType(answer, *file, name);
+  chooseContentType(answer, file, info.size, name);
   const std::string_view range = conditions.rangeApplies ? request.header("Range") : "";
   const RangeDecision decision = parseRanges(range, info.size);
   if (!applyRanges(answer, decision, info.size, std::move(file)).ok()) {

@@ -25,20 +25,16 @@ std::string partPrefix(bool firstPart, std::string_view boundary, const ByteRang
 }  // namespace
 
 MultipartPlan planMultipart(const std::vector<ByteRange>& ranges, std::int64_t size,
-                            std::string_view partType, std::string_view boundary) {
+                            std::string_view partType, std::string_view boundary,
+                            std::shared_ptr<const platform::File> file) {
   MultipartPlan plan;
   plan.contentType = "multipart/byteranges; boundary=";
   plan.contentType.append(boundary);
-  plan.segments.reserve(ranges.size() + 1);
   for (const ByteRange& range : ranges) {
-    http::BodySegment segment{partPrefix(plan.segments.empty(), boundary, range, size, partType),
-                              range.first, range.length};
-    plan.length += static_cast<std::int64_t>(segment.prefix.size()) + segment.length;
-    plan.segments.push_back(std::move(segment));
+    plan.body.append(partPrefix(plan.body.empty(), boundary, range, size, partType));
+    plan.body.append(http::FileRegion{file, range.first, range.length});
   }
-  http::BodySegment closing{"\r\n--" + std::string(boundary) + "--\r\n", 0, 0};
-  plan.length += static_cast<std::int64_t>(closing.prefix.size());
-  plan.segments.push_back(std::move(closing));
+  plan.body.append("\r\n--" + std::string(boundary) + "--\r\n");
   return plan;
 }
 

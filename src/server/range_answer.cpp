@@ -6,21 +6,20 @@
 namespace server {
 namespace {
 
-void sendFileSegments(http::Answer& answer, int status, std::vector<http::BodySegment> segments,
-                      std::int64_t length, std::shared_ptr<const platform::File> file) {
+void sendBody(http::Answer& answer, int status, http::Body body) {
   answer.status = status;
   answer.fields.set("Accept-Ranges", "bytes");
-  answer.fields.set("Content-Length", std::to_string(length));
-  answer.segments = std::move(segments);
-  answer.file = std::move(file);
+  answer.fields.set("Content-Length", std::to_string(body.size()));
+  answer.body = std::move(body);
 }
 
 void sendMultipart(http::Answer& answer, const std::vector<ByteRange>& ranges, std::int64_t size,
                    std::shared_ptr<const platform::File> file, std::string_view boundary) {
   const std::string* partType = answer.fields.find("Content-Type");
-  MultipartPlan plan = planMultipart(ranges, size, partType ? *partType : "", boundary);
+  MultipartPlan plan =
+      planMultipart(ranges, size, partType ? *partType : "", boundary, std::move(file));
   answer.fields.set("Content-Type", std::move(plan.contentType));
-  sendFileSegments(answer, 206, std::move(plan.segments), plan.length, std::move(file));
+  sendBody(answer, 206, std::move(plan.body));
 }
 
 }  // namespace
@@ -42,7 +41,7 @@ void applyRanges(http::Answer& answer, const RangeDecision& decision, std::int64
   using Kind = RangeDecision::Kind;
   switch (decision.kind) {
     case Kind::whole:
-      sendFileSegments(answer, 200, {{"", 0, size}}, size, std::move(file));
+      sendBody(answer, 200, http::Body(http::FileRegion{std::move(file), 0, size}));
       return;
     case Kind::invalid:
       sendError(answer, 416, "invalid range");
@@ -60,7 +59,7 @@ void applyRanges(http::Answer& answer, const RangeDecision& decision, std::int64
   }
   const ByteRange& range = decision.ranges.front();
   answer.fields.set("Content-Range", contentRange(range, size));
-  sendFileSegments(answer, 206, {{"", range.first, range.length}}, range.length, std::move(file));
+  sendBody(answer, 206, http::Body(http::FileRegion{std::move(file), range.first, range.length}));
 }
 
 }  // namespace server

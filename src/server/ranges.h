@@ -38,22 +38,22 @@ std::string contentRange(const ByteRange& range, std::int64_t size);
 
 struct MultipartPlan {
   std::string contentType;  // "multipart/byteranges; boundary=..."
-  // One segment per range (delimiter and part header lines as prefix), then the closing delimiter
-  // as the prefix of a last segment of length 0.
-  std::vector<http::BodySegment> segments;
-  std::int64_t length = 0;  // exact body length
+  // For each range its delimiter and part header lines, then the range of `file`; then the closing
+  // delimiter.
+  http::Body body;
 };
 
 // For any real file: the size must leave room for the part headers below the 64-bit limit (2^62
 // bytes leaves plenty).
 MultipartPlan planMultipart(const std::vector<ByteRange>& ranges, std::int64_t size,
-                            std::string_view partType, std::string_view boundary);
+                            std::string_view partType, std::string_view boundary,
+                            std::shared_ptr<const platform::File> file);
 
 // 60 lower-case hex digits from 30 random bytes.
 platform::Result<std::string> newBoundary();
 
 // Completes a file answer from the decision: 200 or 206 with Accept-Ranges, Content-Length, the
-// Content-Range or multipart Content-Type and the body segments over `file`; or the 416 error
+// Content-Range or multipart Content-Type and the body over `file`; or the 416 error
 // answer (no file attached). The file's own type is taken from the answer's Content-Type, which
 // must be set. Fails, leaving the answer untouched, only when no boundary can be drawn for a
 // multipart body.

@@ -5,18 +5,8 @@
 #include "http/http_date.h"
 
 namespace server {
-namespace {
-
-void dropBody(http::Answer& answer) {
-  answer.body.clear();
-  answer.file.reset();
-  answer.segments.clear();
-}
-
-}  // namespace
 
 void sendError(http::Answer& answer, int status, std::string_view message) {
-  dropBody(answer);
   answer.status = status;
   answer.fields.set("Content-Type", "text/plain; charset=utf-8");
   answer.fields.set("X-Content-Type-Options", "nosniff");
@@ -28,14 +18,14 @@ void sendError(http::Answer& answer, const FailureAnswer& failure) {
 }
 
 void sendRedirect(http::Answer& answer, const http::Request& request, std::string target) {
-  dropBody(answer);
+  answer.body.clear();
   if (!request.rawQuery.empty()) target += "?" + request.rawQuery;
   answer.status = 301;
   answer.fields.set("Location", std::move(target));
 }
 
 void sendNotModified(http::Answer& answer) {
-  dropBody(answer);
+  answer.body.clear();
   answer.status = 304;
   answer.fields.remove("Content-Type");
   answer.fields.remove("Content-Length");

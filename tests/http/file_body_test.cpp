@@ -5,12 +5,20 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "http/server_support.h"
 #include "platform/files.h"
 
 namespace http::testing {
 namespace {
+
+// Bytes, then a region of the file.
+struct Piece {
+  std::string bytes;
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+};
 
 class FileBody : public ::testing::Test {
  protected:
@@ -23,13 +31,16 @@ class FileBody : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove(path_); }
 
-  // Serves the file with the given segments and declared length ("" for none).
-  Handler serving(std::vector<BodySegment> segments, std::string declared) {
-    return [this, segments, declared](Answer& answer, const Request&) {
-      auto file = platform::File::open(path_.string());
-      if (!file) throw std::runtime_error(file.error().text);
-      answer.file = std::make_shared<platform::File>(std::move(*file));
-      answer.segments = segments;
+  // Serves bytes and regions of the file in turn, with the declared length ("" for none).
+  Handler serving(std::vector<Piece> pieces, std::string declared) {
+    return [this, pieces, declared](Answer& answer, const Request&) {
+      auto opened = platform::File::open(path_.string());
+      if (!opened) throw std::runtime_error(opened.error().text);
+      auto file = std::make_shared<const platform::File>(std::move(*opened));
+      for (const Piece& piece : pieces) {
+        answer.body.append(piece.bytes);
+        answer.body.append(FileRegion{file, piece.offset, piece.length});
+      }
       if (!declared.empty()) answer.fields.set("Content-Length", declared);
       answer.fields.set("Content-Type", "application/octet-stream");
     };
@@ -52,12 +63,12 @@ TEST_F(FileBody, WholeFileStreamsInChunksAndTheConnectionStays) {
   EXPECT_TRUE(client.staysOpenIdle(std::chrono::milliseconds(100)));
 }
 
-TEST_F(FileBody, SegmentsWithPrefixes) {
-  std::vector<BodySegment> segments = {
+TEST_F(FileBody, BytesBetweenFileRegions) {
+  std::vector<Piece> pieces = {
       {"--b\r\n\r\n", 10, 5}, {"\r\n--b\r\n\r\n", 299990, 10}, {"\r\n--b--\r\n", 0, 0}};
   std::string expected = "--b\r\n\r\n" + content_.substr(10, 5) + "\r\n--b\r\n\r\n" +
                          content_.substr(299990, 10) + "\r\n--b--\r\n";
-  TestServer server(serving(segments, std::to_string(expected.size())));
+  TestServer server(serving(pieces, std::to_string(expected.size())));
   Client client(server.port());
   client.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
   EXPECT_EQ(client.read().body, expected);

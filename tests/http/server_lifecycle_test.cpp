@@ -26,7 +26,7 @@ TEST(ServerLifecycle, CloseEndsServingWithTheClosedResultAndRefusesNewConnection
 
 TEST(ServerLifecycle, CloseCutsAnAnswerInProgress) {
   const std::size_t size = 64 << 20;
-  TestServer server([&](Answer& answer, const Request&) { answer.body.assign(size, 'z'); });
+  TestServer server([&](Answer& answer, const Request&) { answer.body = std::string(size, 'z'); });
   Client client(server.port());
   client.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
   std::string start = client.readSome();
@@ -57,7 +57,7 @@ TEST(ServerLifecycle, ServingThreadIsFreeWhileConnectionsAreServed) {
   std::thread::id servingThread;
   Server server([&](Answer& answer, const Request&) {
     handlerThread = std::this_thread::get_id();
-    answer.body.assign(1, 'x');
+    answer.body = std::string(1, 'x');
   });
   auto listener = platform::listenTcp("127.0.0.1", 0);
   ASSERT_TRUE(listener.ok());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "http/answer_framing.h"
+#include "http/sniff_read.h"
 
 namespace http {
 namespace {
@@ -29,7 +30,7 @@ Exchange headRequest(Exchange e = Exchange{}) {
 }
 
 AnswerPlan plan(const Answer& answer, const Exchange& exchange) {
-  return planAnswer(answer, exchange, date, answer.body);
+  return planAnswer(answer, exchange, date, readSniffBytes(answer.body));
 }
 
 TEST(AnswerFraming, RedirectOfTheRootAsAGetReceivesIt) {
@@ -261,22 +262,24 @@ TEST(AnswerFraming, LineBreaksInFieldsCannotForgeFields) {
   EXPECT_NE(plan(answer, http11()).head.find("X: a  Set-Cookie: b\r\n"), std::string::npos);
 }
 
-TEST(AnswerFraming, FileBodiesUseTheDeclaredLengthAndTheGivenStart) {
+TEST(AnswerFraming, FileRegionsCountLikeMemory) {
   std::filesystem::path path = std::filesystem::temp_directory_path() / "http_framing_file.pdf";
-  std::ofstream(path, std::ios::binary) << "%PDF-1.4 and more";
+  std::ofstream(path, std::ios::binary) << "%PDF-1.4 and more" << std::string(3000, ' ');
   auto opened = platform::File::open(path.string());
   ASSERT_TRUE(opened.ok()) << opened.error().text;
+  auto file = std::make_shared<platform::File>(std::move(*opened));
   Answer answer;
-  answer.file = std::make_shared<platform::File>(std::move(*opened));
-  answer.segments.push_back(BodySegment{"", 0, 17});
-  answer.fields.set("Content-Length", "17");
-  AnswerPlan declared = planAnswer(answer, http11(), date, "%PDF-1.4");
-  EXPECT_EQ(declared.mode, BodyMode::exact);
-  EXPECT_EQ(declared.length, 17);
-  EXPECT_NE(declared.head.find("Content-Type: application/pdf\r\n"), std::string::npos);
-  answer.fields.remove("Content-Length");
-  EXPECT_EQ(planAnswer(answer, http11(), date, "").mode, BodyMode::chunked);
-  answer.file.reset();
+  answer.body = Body(FileRegion{file, 0, 17});
+  AnswerPlan small = plan(answer, http11());
+  EXPECT_EQ(small.mode, BodyMode::exact);
+  EXPECT_EQ(small.length, 17);
+  EXPECT_NE(small.head.find("Content-Type: application/pdf\r\n"), std::string::npos);
+  answer.body = Body(FileRegion{file, 0, 3017});
+  EXPECT_EQ(plan(answer, http11()).mode, BodyMode::chunked);
+  answer.fields.set("Content-Length", "3017");
+  EXPECT_EQ(plan(answer, http11()).mode, BodyMode::exact);
+  answer.body.clear();
+  file.reset();
   std::filesystem::remove(path);
 }
 

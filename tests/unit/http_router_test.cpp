@@ -5,6 +5,7 @@
 
 #include "http/path_clean.h"
 #include "http/router.h"
+#include "unit/body_text.h"
 
 namespace http {
 namespace {
@@ -151,7 +152,7 @@ TEST(Redirect, LocationTypeAndBody) {
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(*answer.fields.find("Location"), c.location) << c.target;
     EXPECT_EQ(*answer.fields.find("Content-Type"), "text/html; charset=utf-8");
-    EXPECT_EQ(answer.body, c.body) << c.target;
+    EXPECT_EQ(testsupport::bodyText(answer.body), c.body) << c.target;
   }
   EXPECT_EQ(std::string("<a href=\"/gmc.html\">Found</a>.\n\n").size(), 32u);
 }

@@ -6,10 +6,12 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <tuple>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "unit/body_text.h"
 
 namespace {
 
@@ -38,12 +40,19 @@ std::string describe(const std::vector<ByteRange>& ranges) {
   return text;
 }
 
-using Layout = std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>;
-
-Layout layout(const std::vector<http::BodySegment>& segments) {
-  Layout result;
-  for (const http::BodySegment& s : segments) result.emplace_back(s.prefix, s.offset, s.length);
-  return result;
+// A body as text, each file region written as {offset,length}.
+std::string layout(const http::Body& body) {
+  std::string text;
+  for (const http::BodySegment& segment : body.segments()) {
+    if (const auto* bytes = std::get_if<std::string>(&segment)) {
+      text += *bytes;
+    } else {
+      const auto& region = std::get<http::FileRegion>(segment);
+      text.append("{").append(std::to_string(region.offset)).append(",");
+      text.append(std::to_string(region.length)).append("}");
+    }
+  }
+  return text;
 }
 
 std::string repeated(std::string_view piece, int count) {
@@ -141,51 +150,22 @@ TEST(ContentRange, NamesFirstAndLastByte) {
             "bytes 9223372036854775806-9223372036854775806/9223372036854775807");
 }
 
-// What a connection sends for the segments over this file content.
-std::string assemble(const std::vector<http::BodySegment>& segments, const std::string& content) {
-  std::string body;
-  for (const http::BodySegment& segment : segments) {
-    body += segment.prefix;
-    body += content.substr(static_cast<std::size_t>(segment.offset),
-                           static_cast<std::size_t>(segment.length));
-  }
-  return body;
-}
-
 TEST(PlanMultipart, LaysOutTheWholeBody) {
-  const std::string content = "0123456789";
   const server::MultipartPlan plan =
-      server::planMultipart({{4, 2}, {0, 3}}, 10, "text/plain; charset=utf-8", "b0und");
-
+      server::planMultipart({{4, 2}, {0, 3}}, 10, "text/plain; charset=utf-8", "b0und", nullptr);
   EXPECT_EQ(plan.contentType, "multipart/byteranges; boundary=b0und");
-  const std::string body = assemble(plan.segments, content);
-  EXPECT_EQ(body,
+  EXPECT_EQ(layout(plan.body),
             "--b0und\r\n"
             "Content-Range: bytes 4-5/10\r\n"
             "Content-Type: text/plain; charset=utf-8\r\n"
             "\r\n"
-            "45"
+            "{4,2}"
             "\r\n--b0und\r\n"
             "Content-Range: bytes 0-2/10\r\n"
             "Content-Type: text/plain; charset=utf-8\r\n"
             "\r\n"
-            "012"
+            "{0,3}"
             "\r\n--b0und--\r\n");
-  EXPECT_EQ(plan.length, static_cast<std::int64_t>(body.size()));
-  ASSERT_EQ(plan.segments.size(), 3u);
-  EXPECT_EQ(plan.segments.back().length, 0);
-}
-
-TEST(PlanMultipart, LengthCountsFileBytesItDoesNotRead) {
-  constexpr std::int64_t kSize = std::int64_t{1} << 40;
-  const server::MultipartPlan plan =
-      server::planMultipart({{0, kSize / 2}, {kSize - 10, 10}}, kSize, "image/png", "b");
-  std::int64_t expected = 0;
-  for (const http::BodySegment& segment : plan.segments) {
-    expected += static_cast<std::int64_t>(segment.prefix.size()) + segment.length;
-  }
-  EXPECT_EQ(plan.length, expected);
-  EXPECT_GT(plan.length, kSize / 2 + 10);
 }
 
 bool isLowerHex(const std::string& text) {
@@ -237,41 +217,40 @@ class ApplyRanges : public testing::Test {
   http::Answer answer_;
 };
 
-TEST_F(ApplyRanges, WholeFile) {
-  apply("bytes=0-9,0-9");
-  EXPECT_EQ(answer_.status, 200);
-  EXPECT_EQ(field("Accept-Ranges"), "bytes");
-  EXPECT_EQ(field("Content-Length"), "10");
-  EXPECT_EQ(field("Content-Type"), "text/css; charset=utf-8");
-  EXPECT_EQ(field("Content-Range"), "(absent)");
-  EXPECT_EQ(layout(answer_.segments), (Layout{{"", 0, 10}}));
-  EXPECT_EQ(answer_.file, file_);
-  expectKeptCallerFields();
-}
+struct ApplyCase {
+  const char* header;
+  int status;
+  const char* contentType;
+  const char* contentRange;
+  const char* body;  // as sent
+};
 
-TEST_F(ApplyRanges, SingleRange) {
-  apply("bytes=-3");
-  EXPECT_EQ(answer_.status, 206);
-  EXPECT_EQ(field("Accept-Ranges"), "bytes");
-  EXPECT_EQ(field("Content-Range"), "bytes 7-9/10");
-  EXPECT_EQ(field("Content-Length"), "3");
-  EXPECT_EQ(field("Content-Type"), "text/css; charset=utf-8");
-  EXPECT_EQ(layout(answer_.segments), (Layout{{"", 7, 3}}));
-  EXPECT_EQ(answer_.file, file_);
-  expectKeptCallerFields();
-}
-
-TEST_F(ApplyRanges, SeveralRangesNameTheFileTypeInEachPart) {
-  apply("bytes=0-1,4-5");
-  const server::MultipartPlan plan =
-      server::planMultipart({{0, 2}, {4, 2}}, 10, "text/css; charset=utf-8", "BB");
-  EXPECT_EQ(answer_.status, 206);
-  EXPECT_EQ(field("Content-Type"), "multipart/byteranges; boundary=BB");
-  EXPECT_EQ(field("Content-Length"), std::to_string(plan.length));
-  EXPECT_EQ(field("Content-Range"), "(absent)");
-  EXPECT_EQ(layout(answer_.segments), layout(plan.segments));
-  EXPECT_EQ(answer_.file, file_);
-  expectKeptCallerFields();
+TEST_F(ApplyRanges, AnswersFromTheFile) {
+  const ApplyCase cases[] = {
+      {"bytes=0-9,0-9", 200, "text/css; charset=utf-8", "(absent)", "0123456789"},
+      {"bytes=-3", 206, "text/css; charset=utf-8", "bytes 7-9/10", "789"},
+      {"bytes=0-1,4-5", 206, "multipart/byteranges; boundary=BB", "(absent)",
+       "--BB\r\nContent-Range: bytes 0-1/10\r\nContent-Type: text/css; charset=utf-8\r\n\r\n01"
+       "\r\n--BB\r\nContent-Range: bytes 4-5/10\r\nContent-Type: text/css; charset=utf-8\r\n\r\n45"
+       "\r\n--BB--\r\n"},
+  };
+  for (const ApplyCase& c : cases) {
+    SetUp();
+    apply(c.header);
+    SCOPED_TRACE(c.header);
+    EXPECT_EQ(answer_.status, c.status);
+    EXPECT_EQ(field("Accept-Ranges"), "bytes");
+    EXPECT_EQ(field("Content-Type"), c.contentType);
+    EXPECT_EQ(field("Content-Range"), c.contentRange);
+    EXPECT_EQ(testsupport::bodyText(answer_.body), c.body);
+    EXPECT_EQ(field("Content-Length"), std::to_string(std::string_view(c.body).size()));
+    for (const http::BodySegment& segment : answer_.body.segments()) {
+      if (const auto* region = std::get_if<http::FileRegion>(&segment)) {
+        EXPECT_EQ(region->file, file_);
+      }
+    }
+    expectKeptCallerFields();
+  }
 }
 
 TEST_F(ApplyRanges, DrawsABoundaryForSeveralRanges) {
@@ -282,9 +261,8 @@ TEST_F(ApplyRanges, DrawsABoundaryForSeveralRanges) {
   const std::string boundary = type.substr(prefix.size());
   EXPECT_EQ(boundary.size(), 60u);
   EXPECT_TRUE(isLowerHex(boundary));
-  ASSERT_FALSE(answer_.segments.empty());
-  EXPECT_EQ(answer_.segments.front().prefix.substr(0, 2 + boundary.size() + 2),
-            "--" + boundary + "\r\n");
+  ASSERT_FALSE(answer_.body.empty());
+  EXPECT_EQ(layout(answer_.body).substr(0, 2 + boundary.size() + 2), "--" + boundary + "\r\n");
 }
 
 struct RefusalCase {
@@ -304,14 +282,12 @@ TEST_F(ApplyRanges, RefusalsAreErrorAnswers) {
     apply(c.header);
     SCOPED_TRACE(c.header);
     EXPECT_EQ(answer_.status, 416);
-    EXPECT_EQ(answer_.body, c.body);
+    EXPECT_EQ(layout(answer_.body), c.body);
     EXPECT_EQ(field("Content-Type"), "text/plain; charset=utf-8");
     EXPECT_EQ(field("X-Content-Type-Options"), "nosniff");
     EXPECT_EQ(field("Content-Range"), c.contentRange);
     EXPECT_EQ(field("Accept-Ranges"), "(absent)");
     EXPECT_EQ(field("Content-Length"), "(absent)");
-    EXPECT_TRUE(answer_.segments.empty());
-    EXPECT_EQ(answer_.file, nullptr);
     expectKeptCallerFields();
   }
 }

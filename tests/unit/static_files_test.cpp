@@ -9,9 +9,11 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/paths.h"
+#include "unit/body_text.h"
 
 namespace {
 
@@ -105,19 +107,7 @@ std::string fieldOf(const http::Answer& answer, std::string_view name) {
   return value ? *value : "(none)";
 }
 
-// What the connection would send as the body: the memory body, or the file segments.
-std::string bodyOf(const http::Answer& answer) {
-  if (!answer.file) return answer.body;
-  std::string body;
-  for (const http::BodySegment& segment : answer.segments) {
-    body += segment.prefix;
-    std::string bytes(static_cast<std::size_t>(segment.length), '\0');
-    auto count = answer.file->readAt(segment.offset, bytes.data(), bytes.size());
-    EXPECT_TRUE(count.ok());
-    if (count.ok()) body += bytes.substr(0, *count);
-  }
-  return body;
-}
+std::string bodyOf(const http::Answer& answer) { return testsupport::bodyText(answer.body); }
 
 class StaticFilesTest : public testing::Test {
  protected:
@@ -155,7 +145,9 @@ TEST_F(StaticFilesTest, ServesAFileWithItsFields) {
   EXPECT_EQ(fieldOf(answer, "Accept-Ranges"), "bytes");
   EXPECT_EQ(fieldOf(answer, "Content-Length"), std::to_string(std::string(pageText).size()));
   EXPECT_EQ(bodyOf(answer), pageText);
-  EXPECT_TRUE(answer.body.empty()) << "file bodies are streamed, not held in memory";
+  ASSERT_EQ(answer.body.segments().size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<http::FileRegion>(answer.body.segments().front()))
+      << "file bodies are streamed, not held in memory";
 }
 
 TEST_F(StaticFilesTest, EveryMethodGetsTheSameAnswer) {

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <variant>
 
 #include "http/field_syntax.h"
 #include "http/fixed_answers.h"
 #include "http/net/date_cache.h"
+#include "http/sniff_read.h"
 
 namespace http::net {
 namespace {
@@ -45,6 +47,8 @@ std::string chunkSizeLine(std::size_t size) {
   return std::string(line, static_cast<std::size_t>(n));
 }
 
+}  // namespace
+
 // Collects the bytes of one answer and frames body pieces for the chosen mode.
 class Outbox {
  public:
@@ -74,8 +78,6 @@ class Outbox {
   bool chunked_;
   std::int64_t left_;
 };
-
-}  // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, const Handler& handler)
     : socket_(std::move(socket)), executor_(socket_.get_executor()), handler_(handler) {}
@@ -224,20 +226,6 @@ asio::awaitable<Connection::Drop> Connection::dropBody(BodyDecoder& body, std::i
   }
 }
 
-std::string Connection::fileBodyStart(const Answer& answer) const {
-  std::string start;
-  for (const BodySegment& segment : answer.segments) {
-    start += segment.prefix;
-    std::size_t want = std::min<std::int64_t>(segment.length, sniffBytes);
-    std::size_t old = start.size();
-    start.resize(old + want);
-    auto read = answer.file->readAt(segment.offset, start.data() + old, want);
-    start.resize(old + (read ? *read : 0));
-    if (start.size() >= sniffBytes || !read || *read < want) break;
-  }
-  return start.substr(0, sniffBytes);
-}
-
 asio::awaitable<bool> Connection::answer(Answer& answer, Exchange exchange, BodyDecoder& body) {
   bool linger = false;
   // A connection that ends after this answer needs no draining, and a peer that awaits
@@ -250,9 +238,7 @@ asio::awaitable<bool> Connection::answer(Answer& answer, Exchange exchange, Body
       linger = drop == Drop::tooLarge;
     }
   }
-  std::string fileStart;
-  if (answer.file && mightSniff(answer)) fileStart = fileBodyStart(answer);
-  std::string_view start = answer.file ? std::string_view(fileStart) : answer.body;
+  const std::string start = mightSniff(answer) ? readSniffBytes(answer.body) : std::string();
   AnswerPlan plan = planAnswer(answer, exchange, currentHttpDate(), start);
   if (!plan.closeAfter && !body.done()) {
     Drop drop = co_await dropBody(body, maxDroppedBody, maxDroppedBody);
@@ -261,7 +247,7 @@ asio::awaitable<bool> Connection::answer(Answer& answer, Exchange exchange, Body
     plan = planAnswer(answer, exchange, currentHttpDate(), start);
   }
   linger = linger || (plan.closeAfter && !body.done());
-  bool complete = co_await writeBody(plan, answer, std::move(plan.head));
+  bool complete = co_await writeBody(plan, answer.body, std::move(plan.head));
   if (complete && !plan.closeAfter) {
     if (in_.empty()) std::string().swap(in_);
     co_return true;
@@ -270,48 +256,45 @@ asio::awaitable<bool> Connection::answer(Answer& answer, Exchange exchange, Body
   co_return false;
 }
 
-asio::awaitable<bool> Connection::writeBody(const AnswerPlan& plan, const Answer& answer,
+asio::awaitable<bool> Connection::writeBody(const AnswerPlan& plan, const Body& body,
                                             std::string head) {
-  if (plan.mode != BodyMode::none && answer.file) {
-    co_return co_await writeFileBody(plan, answer, std::move(head));
-  }
   Outbox out(std::move(head), plan);
   if (plan.mode != BodyMode::none) {
-    out.piece(answer.body);
+    for (const BodySegment& segment : body.segments()) {
+      if (const auto* bytes = std::get_if<std::string>(&segment)) {
+        out.piece(*bytes);
+      } else if (!co_await writeRegion(out, std::get<FileRegion>(segment))) {
+        co_return false;
+      }
+    }
     out.finish();
   }
   bool written = co_await writeAll(out.bytes());
   co_return written && (plan.mode != BodyMode::exact || out.left() == 0);
 }
 
-asio::awaitable<bool> Connection::writeFileBody(const AnswerPlan& plan, const Answer& answer,
-                                                std::string head) {
-  Outbox out(std::move(head), plan);
+// Streams the region through `out` one file chunk at a time.
+asio::awaitable<bool> Connection::writeRegion(Outbox& out, const FileRegion& region) {
   char* buffer = scratch();
-  for (const BodySegment& segment : answer.segments) {
-    out.piece(segment.prefix);
-    std::int64_t offset = segment.offset;
-    std::int64_t remaining = std::min(segment.length, out.left());
-    while (remaining > 0) {
-      auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, fileChunk));
-      auto read = answer.file->readAt(offset, buffer, want);
-      if (!read || *read == 0) {
-        // A file that ends early: the peer must see the answer cut short.
-        co_await writeAll(out.bytes());
-        co_return false;
-      }
-      out.piece(std::string_view(buffer, *read));
-      offset += static_cast<std::int64_t>(*read);
-      remaining -= static_cast<std::int64_t>(*read);
-      if (out.bytes().size() >= fileChunk) {
-        if (!co_await writeAll(out.bytes())) co_return false;
-        out.bytes().clear();
-      }
+  std::int64_t offset = region.offset;
+  std::int64_t remaining = std::min(region.length, out.left());
+  while (remaining > 0) {
+    auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, fileChunk));
+    auto read = region.file->readAt(offset, buffer, want);
+    if (!read || *read == 0) {
+      // A file that ends early: the peer must see the answer cut short.
+      co_await writeAll(out.bytes());
+      co_return false;
+    }
+    out.piece(std::string_view(buffer, *read));
+    offset += static_cast<std::int64_t>(*read);
+    remaining -= static_cast<std::int64_t>(*read);
+    if (out.bytes().size() >= fileChunk) {
+      if (!co_await writeAll(out.bytes())) co_return false;
+      out.bytes().clear();
     }
   }
-  out.finish();
-  bool written = co_await writeAll(out.bytes());
-  co_return written && (plan.mode != BodyMode::exact || out.left() == 0);
+  co_return true;
 }
 
 }  // namespace http::net

@@ -18,6 +18,8 @@
 
 namespace http::net {
 
+class Outbox;
+
 class Connection {
  public:
   Connection(asio::ip::tcp::socket socket, const Handler& handler);
@@ -38,13 +40,11 @@ class Connection {
   asio::awaitable<Drop> dropBody(BodyDecoder& body, std::int64_t knownLimit,
                                  std::int64_t readLimit);
   asio::awaitable<bool> answer(Answer& answer, Exchange exchange, BodyDecoder& body);
-  asio::awaitable<bool> writeBody(const AnswerPlan& plan, const Answer& answer, std::string head);
-  asio::awaitable<bool> writeFileBody(const AnswerPlan& plan, const Answer& answer,
-                                      std::string out);
+  asio::awaitable<bool> writeBody(const AnswerPlan& plan, const Body& body, std::string head);
+  asio::awaitable<bool> writeRegion(Outbox& out, const FileRegion& region);
   asio::awaitable<bool> writeAll(std::string_view data);
   asio::awaitable<void> lingerAndClose();
   bool callHandler(Answer& answer, const Request& request);
-  std::string fileBodyStart(const Answer& answer) const;
 
   asio::ip::tcp::socket socket_;
   asio::any_io_executor executor_;

@@ -1,0 +1,46 @@
+// An answer's body: segments of bytes in memory and regions of open files, sent in order. A handler
+// fills it; the connection writes it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace http {
+
+struct FileRegion {
+  std::shared_ptr<const platform::File> file;
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+};
+
+using BodySegment = std::variant<std::string, FileRegion>;
+
+class Body {
+ public:
+  Body() = default;
+  // A body of these bytes, so that a handler can assign text.
+  Body(std::string bytes) { append(std::move(bytes)); }
+  Body(const char* bytes) : Body(std::string(bytes)) {}
+  explicit Body(FileRegion region) { append(std::move(region)); }
+
+  // Empty pieces add nothing.
+  void append(std::string bytes);
+  void append(FileRegion region);
+  void clear();
+
+  bool empty() const { return segments_.empty(); }
+  // The sum of the segments' lengths; a file region counts as long as it claims.
+  std::int64_t size() const { return size_; }
+  const std::vector<BodySegment>& segments() const { return segments_; }
+
+ private:
+  std::vector<BodySegment> segments_;
+  std::int64_t size_ = 0;
+};
+
+}  // namespace http

@@ -1,0 +1,27 @@
+// The bytes a connection sends for an answer body, for tests that look at whole bodies.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "http/body.h"
+
+namespace testsupport {
+
+// File regions are read from their files; a region the file cannot fill gives what it holds.
+inline std::string bodyText(const http::Body& body) {
+  std::string text;
+  for (const http::BodySegment& segment : body.segments()) {
+    if (const auto* bytes = std::get_if<std::string>(&segment)) {
+      text += *bytes;
+      continue;
+    }
+    const auto& region = std::get<http::FileRegion>(segment);
+    std::string bytes(static_cast<std::size_t>(region.length), '\0');
+    auto count = region.file->readAt(region.offset, bytes.data(), bytes.size());
+    if (count.ok()) text += bytes.substr(0, *count);
+  }
+  return text;
+}
+
+}  // namespace testsupport
