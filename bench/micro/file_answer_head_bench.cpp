@@ -33,8 +33,9 @@ void planFileAnswerHead(benchmark::State& state) {
   const http::Exchange exchange = keepAlive11();
   const std::string date = http::formatHttpDate(1700000000);
   for (auto _ : state) {
-    http::AnswerPlan plan = http::planAnswer(answer, exchange, date, {});
-    benchmark::DoNotOptimize(plan);
+    const http::AnswerPlan plan = http::planAnswer(answer, exchange);
+    std::string head = http::renderHead(answer, exchange, plan, date, {});
+    benchmark::DoNotOptimize(head);
   }
 }
 BENCHMARK(planFileAnswerHead);
@@ -45,8 +46,9 @@ void fillAndPlanFileAnswer(benchmark::State& state) {
   const std::string date = http::formatHttpDate(1700000000);
   for (auto _ : state) {
     http::Answer answer = fileAnswer();
-    http::AnswerPlan plan = http::planAnswer(answer, exchange, date, {});
-    benchmark::DoNotOptimize(plan);
+    const http::AnswerPlan plan = http::planAnswer(answer, exchange);
+    std::string head = http::renderHead(answer, exchange, plan, date, {});
+    benchmark::DoNotOptimize(head);
   }
 }
 BENCHMARK(fillAndPlanFileAnswer);

@@ -95,7 +95,7 @@ struct ServerFields {
   bool date = false;
   std::int64_t contentLength = -1;
   std::string contentType;
-  std::string connection;
+  std::string_view connection;
   bool chunked = false;
 };
 
@@ -154,94 +154,97 @@ Exchange exchangeFor(const Request& request) {
   return exchange;
 }
 
+LengthDecision decideLength(const Answer& answer, const Exchange& exchange) {
+  if (!bodyAllowedForStatus(answer.status)) return {};
+  if (const std::string* declared = answer.fields.find("Content-Length")) {
+    std::int64_t length = 0;
+    if (parseDeclaredLength(*declared, length)) return {length, true};
+  }
+  const std::int64_t size = answer.body.size();
+  if (!answer.fields.has("Transfer-Encoding") && size <= static_cast<std::int64_t>(holdBackBytes) &&
+      (!exchange.head || size > 0)) {
+    return {size, false};
+  }
+  return {};
+}
+
+BodyMode decideBodyMode(const Answer& answer, const Exchange& exchange, std::int64_t length) {
+  if (exchange.head || !bodyAllowedForStatus(answer.status)) return BodyMode::none;
+  if (length >= 0) return BodyMode::exact;
+  const std::string* encoding = answer.fields.find("Transfer-Encoding");
+  const bool identity = encoding != nullptr && equalsIgnoreCase(trimBlanks(*encoding), "identity");
+  return exchange.atLeast11() && !identity ? BodyMode::chunked : BodyMode::untilClose;
+}
+
+ConnectionDecision decideConnection(const Answer& answer, const Exchange& exchange,
+                                    const LengthDecision& length, BodyMode mode) {
+  const std::string* handlerField = answer.fields.find("Connection");
+  const bool handlerCloses = handlerField != nullptr && hasToken(*handlerField, "close");
+  bool close = exchange.mustClose || exchange.wantsClose || exchange.bodyTooLarge ||
+               answer.closeConnection || handlerCloses || mode == BodyMode::untilClose;
+  bool keepAlive10 = false;
+  if (!exchange.atLeast11()) {
+    const bool delimited =
+        exchange.head || length.length >= 0 || !bodyAllowedForStatus(answer.status);
+    keepAlive10 = !close && exchange.wantsKeepAlive10 && delimited;
+    close = !keepAlive10;
+  }
+  ConnectionDecision decision;
+  decision.close = close;
+  if (close && !handlerCloses) {
+    decision.dropHandlerField = true;
+    if (exchange.atLeast11() || exchange.bodyTooLarge) decision.field = "close";
+  } else if (keepAlive10 && handlerField == nullptr) {
+    decision.field = "keep-alive";
+  }
+  return decision;
+}
+
+AnswerPlan planAnswer(const Answer& answer, const Exchange& exchange) {
+  AnswerPlan plan;
+  plan.length = decideLength(answer, exchange);
+  plan.mode = decideBodyMode(answer, exchange, plan.length.length);
+  plan.connection = decideConnection(answer, exchange, plan.length, plan.mode);
+  return plan;
+}
+
 bool mightSniff(const Answer& answer) {
   return bodyAllowedForStatus(answer.status) && !answer.fields.has("Content-Type");
 }
 
-AnswerPlan planAnswer(const Answer& answer, const Exchange& exchange, std::string_view date,
-                      std::string_view bodyStart) {
+std::string renderHead(const Answer& answer, const Exchange& exchange, const AnswerPlan& plan,
+                       std::string_view date, std::string_view bodyStart) {
   FieldList fields;
   fields.reserve(answer.fields.all().size());
   for (const Field& field : answer.fields.all()) fields.push_back(&field);
   ServerFields own;
-  AnswerPlan plan;
   const int status = answer.status;
-  const bool bodyAllowed = bodyAllowedForStatus(status);
-
-  std::int64_t length = -1;
-  if (const Field* declared = findField(fields, "Content-Length")) {
-    if (!parseDeclaredLength(declared->value, length)) {
-      length = -1;
-      removeField(fields, "Content-Length");
-    }
-  }
-  const Field* encodingField = findField(fields, "Transfer-Encoding");
-  const bool hasEncoding = encodingField != nullptr;
-  const bool identity =
-      hasEncoding && equalsIgnoreCase(trimBlanks(encodingField->value), "identity");
-
-  if (length < 0 && !hasEncoding && bodyAllowed &&
-      answer.body.size() <= static_cast<std::int64_t>(holdBackBytes) &&
-      (!exchange.head || !answer.body.empty())) {
-    length = answer.body.size();
-    own.contentLength = length;
-  }
-
-  if (bodyAllowed) {
+  if (bodyAllowedForStatus(status)) {
     const std::string* encoding = answer.fields.find("Content-Encoding");
-    bool encoded = encoding != nullptr && !encoding->empty();
-    if (!encoded && !hasEncoding && !findField(fields, "Content-Type") && !bodyStart.empty()) {
+    const bool encoded = encoding != nullptr && !encoding->empty();
+    if (!encoded && !answer.fields.has("Transfer-Encoding") && !answer.fields.has("Content-Type") &&
+        !bodyStart.empty()) {
       own.contentType = sniffContentType(bodyStart.substr(0, sniffBytes));
     }
+    // Without a valid length of the handler's, its Content-Length field is not one.
+    if (!plan.length.declared) {
+      removeField(fields, "Content-Length");
+      own.contentLength = plan.length.length;
+    }
+    if (plan.mode != BodyMode::none) removeField(fields, "Transfer-Encoding");
   } else {
     if (status == 304) removeField(fields, "Content-Type");
     removeField(fields, "Content-Length");
     removeField(fields, "Transfer-Encoding");
-    own.contentLength = -1;
-    length = -1;
   }
-
-  const Field* connection = findField(fields, "Connection");
-  const bool hasConnection = connection != nullptr;
-  const bool handlerCloses = hasConnection && hasToken(connection->value, "close");
-  bool close = exchange.mustClose || exchange.wantsClose || exchange.bodyTooLarge ||
-               answer.closeConnection || handlerCloses;
-  bool keepAlive10 = false;
-  if (!exchange.atLeast11()) {
-    bool delimited = exchange.head || length >= 0 || !bodyAllowed;
-    keepAlive10 = !close && exchange.wantsKeepAlive10 && delimited;
-    if (!keepAlive10) close = true;
-  }
-
-  if (exchange.head || !bodyAllowed) {
-    plan.mode = BodyMode::none;
-  } else if (length >= 0) {
-    plan.mode = BodyMode::exact;
-    plan.length = length;
-    removeField(fields, "Transfer-Encoding");
-  } else if (exchange.atLeast11() && !identity) {
-    plan.mode = BodyMode::chunked;
-    own.chunked = true;
-    removeField(fields, "Transfer-Encoding");
-  } else {
-    plan.mode = BodyMode::untilClose;
-    close = true;
-    removeField(fields, "Transfer-Encoding");
-  }
-
-  if (close && !handlerCloses) {
-    removeField(fields, "Connection");
-    if (exchange.atLeast11() || exchange.bodyTooLarge) own.connection = "close";
-  } else if (keepAlive10 && !hasConnection) {
-    own.connection = "keep-alive";
-  }
+  own.chunked = plan.mode == BodyMode::chunked;
+  if (plan.connection.dropHandlerField) removeField(fields, "Connection");
+  own.connection = plan.connection.field;
   own.date = findField(fields, "Date") == nullptr;
-  plan.closeAfter = close;
-  const bool smallBody =
-      plan.mode == BodyMode::exact && plan.length <= static_cast<std::int64_t>(holdBackBytes);
-  const std::size_t bodyRoom = smallBody ? static_cast<std::size_t>(plan.length) : 0;
-  plan.head = render(status, exchange, std::move(fields), own, date, bodyRoom);
-  return plan;
+  const bool smallBody = plan.mode == BodyMode::exact &&
+                         plan.length.length <= static_cast<std::int64_t>(holdBackBytes);
+  const std::size_t bodyRoom = smallBody ? static_cast<std::size_t>(plan.length.length) : 0;
+  return render(status, exchange, std::move(fields), own, date, bodyRoom);
 }
 
 }  // namespace http

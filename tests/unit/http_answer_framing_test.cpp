@@ -29,8 +29,18 @@ Exchange headRequest(Exchange e = Exchange{}) {
   return e;
 }
 
-AnswerPlan plan(const Answer& answer, const Exchange& exchange) {
-  return planAnswer(answer, exchange, date, readSniffBytes(answer.body));
+// The decisions and the head, as the connection makes them.
+struct Planned {
+  BodyMode mode;
+  std::int64_t length;
+  bool closeAfter;
+  std::string head;
+};
+
+Planned plan(const Answer& answer, const Exchange& exchange) {
+  const AnswerPlan p = planAnswer(answer, exchange);
+  return {p.mode, p.length.length, p.connection.close,
+          renderHead(answer, exchange, p, date, readSniffBytes(answer.body))};
 }
 
 TEST(AnswerFraming, RedirectOfTheRootAsAGetReceivesIt) {
@@ -41,7 +51,7 @@ TEST(AnswerFraming, RedirectOfTheRootAsAGetReceivesIt) {
   answer.fields.set("Location", "/gmc.html");
   answer.fields.set("Content-Type", "text/html; charset=utf-8");
   answer.body = "<a href=\"/gmc.html\">Found</a>.\n\n";
-  AnswerPlan p = plan(answer, http11());
+  Planned p = plan(answer, http11());
   EXPECT_EQ(p.head,
             "HTTP/1.1 302 Found\r\n"
             "Cache-Control: no-store\r\n"
@@ -116,7 +126,7 @@ TEST(AnswerFraming, LengthChunkingAndClosing) {
     answer.body = std::string(c.bodySize, 'a');
     if (c.declared) answer.fields.set("Content-Length", c.declared);
     Exchange e = c.head ? headRequest(c.exchange) : c.exchange;
-    AnswerPlan p = plan(answer, e);
+    Planned p = plan(answer, e);
     EXPECT_EQ(p.mode, c.mode) << c.name;
     std::string cl = std::string("Content-Length: ") + (c.contentLength ? c.contentLength : "");
     EXPECT_EQ(p.head.find(cl + "\r\n") != std::string::npos, c.contentLength != nullptr)
@@ -128,6 +138,101 @@ TEST(AnswerFraming, LengthChunkingAndClosing) {
     EXPECT_EQ(p.head.find("Transfer-Encoding: chunked") != std::string::npos, c.chunkedField)
         << c.name;
     EXPECT_EQ(p.closeAfter, c.closeAfter) << c.name;
+  }
+}
+
+TEST(AnswerFraming, LengthAndBodyModeDecidedAlone) {
+  struct Case {
+    const char* name;
+    int status;
+    std::size_t bodySize;
+    const char* field;  // a field of the handler's, nullptr when none
+    const char* value;
+    Exchange exchange;
+    LengthDecision length;
+    BodyMode mode;
+  };
+  const Case cases[] = {
+      {"declared with blanks",
+       200,
+       3,
+       "Content-Length",
+       " 12 ",
+       http11(),
+       {12, true},
+       BodyMode::exact},
+      {"declared overflow",
+       200,
+       3,
+       "Content-Length",
+       "99999999999999999999",
+       http11(),
+       {3, false},
+       BodyMode::exact},
+      {"handler encoding",
+       200,
+       3,
+       "Transfer-Encoding",
+       "chunked",
+       http11(),
+       {-1, false},
+       BodyMode::chunked},
+      {"identity on 1.1",
+       200,
+       3,
+       "Transfer-Encoding",
+       "identity",
+       http11(),
+       {-1, false},
+       BodyMode::untilClose},
+      {"1.0 past the hold-back",
+       200,
+       2049,
+       nullptr,
+       nullptr,
+       http10(true),
+       {-1, false},
+       BodyMode::untilClose},
+      {"head past the hold-back",
+       200,
+       2049,
+       nullptr,
+       nullptr,
+       headRequest(),
+       {-1, false},
+       BodyMode::none},
+      {"no content", 204, 0, "Content-Length", "3", http11(), {-1, false}, BodyMode::none},
+  };
+  for (const Case& c : cases) {
+    Answer answer;
+    answer.status = c.status;
+    answer.body = std::string(c.bodySize, 'a');
+    if (c.field) answer.fields.set(c.field, c.value);
+    const LengthDecision length = decideLength(answer, c.exchange);
+    EXPECT_EQ(length.length, c.length.length) << c.name;
+    EXPECT_EQ(length.declared, c.length.declared) << c.name;
+    EXPECT_EQ(decideBodyMode(answer, c.exchange, length.length), c.mode) << c.name;
+  }
+}
+
+TEST(AnswerFraming, ADroppedBodyThatFailsTurnsOnlyTheConnectionDecision) {
+  Answer answer;
+  answer.body = "abc";
+  answer.fields.set("Connection", "keep-alive");
+  for (Exchange exchange : {http11(), http10(true)}) {
+    const AnswerPlan kept = planAnswer(answer, exchange);
+    ASSERT_FALSE(kept.connection.close);
+    Exchange failed = exchange;
+    failed.mustClose = true;
+    Exchange tooLarge = exchange;
+    tooLarge.bodyTooLarge = true;
+    for (const Exchange& after : {failed, tooLarge}) {
+      const ConnectionDecision decision = decideConnection(answer, after, kept.length, kept.mode);
+      EXPECT_TRUE(decision.close);
+      EXPECT_TRUE(decision.dropHandlerField);
+      const bool saysClose = after.atLeast11() || after.bodyTooLarge;
+      EXPECT_EQ(decision.field, saysClose ? "close" : "") << after.versionMinor;
+    }
   }
 }
 
@@ -192,7 +297,7 @@ TEST(AnswerFraming, ConnectionField) {
     answer.body = std::string(c.bodySize, 'a');
     answer.closeConnection = c.closeConnection;
     if (c.handlerConnection) answer.fields.set("Connection", c.handlerConnection);
-    AnswerPlan p = plan(answer, c.exchange);
+    Planned p = plan(answer, c.exchange);
     std::string lines;
     for (std::size_t at = p.head.find("Connection: "); at != std::string::npos;
          at = p.head.find("Connection: ", at + 1)) {
@@ -230,7 +335,7 @@ TEST(AnswerFraming, SniffingAndSuppressedFields) {
     answer.status = c.status;
     answer.body = c.body;
     if (c.field) answer.fields.set(c.field, c.value);
-    AnswerPlan p = plan(answer, http11());
+    Planned p = plan(answer, http11());
     std::size_t at = p.head.find("Content-Type: ");
     ASSERT_EQ(at != std::string::npos, c.type != nullptr) << c.name << "\n" << p.head;
     if (c.type) {
@@ -270,7 +375,7 @@ TEST(AnswerFraming, FileRegionsCountLikeMemory) {
   auto file = std::make_shared<platform::File>(std::move(*opened));
   Answer answer;
   answer.body = Body(FileRegion{file, 0, 17});
-  AnswerPlan small = plan(answer, http11());
+  Planned small = plan(answer, http11());
   EXPECT_EQ(small.mode, BodyMode::exact);
   EXPECT_EQ(small.length, 17);
   EXPECT_NE(small.head.find("Content-Type: application/pdf\r\n"), std::string::npos);

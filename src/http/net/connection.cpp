@@ -55,7 +55,7 @@ class Outbox {
   Outbox(std::string head, const AnswerPlan& plan)
       : out_(std::move(head)),
         chunked_(plan.mode == BodyMode::chunked),
-        left_(plan.mode == BodyMode::exact ? plan.length : INT64_MAX) {}
+        left_(plan.mode == BodyMode::exact ? plan.length.length : INT64_MAX) {}
 
   // Adds what still fits of `data` within a declared length.
   void piece(std::string_view data) {
@@ -238,17 +238,20 @@ asio::awaitable<bool> Connection::answer(Answer& answer, Exchange exchange, Body
       linger = drop == Drop::tooLarge;
     }
   }
-  const std::string start = mightSniff(answer) ? readSniffBytes(answer.body) : std::string();
-  AnswerPlan plan = planAnswer(answer, exchange, currentHttpDate(), start);
-  if (!plan.closeAfter && !body.done()) {
+  AnswerPlan plan = planAnswer(answer, exchange);
+  if (!plan.connection.close && !body.done()) {
     Drop drop = co_await dropBody(body, maxDroppedBody, maxDroppedBody);
-    exchange.bodyTooLarge = drop == Drop::tooLarge;
-    exchange.mustClose = exchange.mustClose || drop == Drop::failed;
-    plan = planAnswer(answer, exchange, currentHttpDate(), start);
+    if (drop != Drop::dropped) {
+      exchange.bodyTooLarge = drop == Drop::tooLarge;
+      exchange.mustClose = exchange.mustClose || drop == Drop::failed;
+      plan.connection = decideConnection(answer, exchange, plan.length, plan.mode);
+    }
   }
-  linger = linger || (plan.closeAfter && !body.done());
-  bool complete = co_await writeBody(plan, answer.body, std::move(plan.head));
-  if (complete && !plan.closeAfter) {
+  linger = linger || (plan.connection.close && !body.done());
+  const std::string start = mightSniff(answer) ? readSniffBytes(answer.body) : std::string();
+  std::string head = renderHead(answer, exchange, plan, currentHttpDate(), start);
+  bool complete = co_await writeBody(plan, answer.body, std::move(head));
+  if (complete && !plan.connection.close) {
     if (in_.empty()) std::string().swap(in_);
     co_return true;
   }
