@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   require(request.headers.size() == head.fields.size());
   require(request.path.size() <= request.rawPath.size());
   http::Exchange exchange = http::exchangeFor(request);
-  require(!exchange.wantsKeepAlive10 || !exchange.atLeast11());
+  require(!exchange.wantsKeepAlive10 || !exchange.version.atLeast11());
 
   http::BodyDecoder body(head.body);
   std::string_view rest = data.substr(whole.end);

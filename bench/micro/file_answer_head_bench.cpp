@@ -23,8 +23,7 @@ http::Answer fileAnswer() {
 
 http::Exchange keepAlive11() {
   http::Exchange exchange;
-  exchange.versionMajor = 1;
-  exchange.versionMinor = 1;
+  exchange.version = {1, 1};
   return exchange;
 }
 

@@ -10,31 +10,21 @@
 #include "http/field_syntax.h"
 #include "http/sniff.h"
 #include "http/status_text.h"
+#include "platform/ascii.h"
 
 namespace http {
 namespace {
-
-bool parseDeclaredLength(std::string_view text, std::int64_t& value) {
-  text = trimBlanks(text);
-  if (text.empty()) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9' || value > (INT64_MAX - (c - '0')) / 10) return false;
-    value = value * 10 + (c - '0');
-  }
-  return true;
-}
 
 // The handler's fields by reference: the head is written from them without copying any.
 using FieldList = std::vector<const Field*>;
 
 void removeField(FieldList& fields, std::string_view name) {
-  std::erase_if(fields, [&](const Field* f) { return sameFieldName(f->name, name); });
+  std::erase_if(fields, [&](const Field* f) { return platform::equalsIgnoreCase(f->name, name); });
 }
 
 const Field* findField(const FieldList& fields, std::string_view name) {
   for (const Field* f : fields) {
-    if (sameFieldName(f->name, name)) return f;
+    if (platform::equalsIgnoreCase(f->name, name)) return f;
   }
   return nullptr;
 }
@@ -105,7 +95,7 @@ std::string render(int status, const Exchange& exchange, FieldList fields, const
   sortByName(fields);
   std::array<char, 24> codeDigits;
   std::array<char, 24> lengthDigits;
-  const std::string_view version = exchange.atLeast11() ? "HTTP/1.1 " : "HTTP/1.0 ";
+  const std::string_view version = exchange.version.atLeast11() ? "HTTP/1.1 " : "HTTP/1.0 ";
   const std::string_view code = digitsOf(status, codeDigits);
   const std::string reason = reasonPhrase(status);
   std::array<Line, 5> added;
@@ -141,24 +131,22 @@ std::string render(int status, const Exchange& exchange, FieldList fields, const
 Exchange exchangeFor(const Request& request) {
   Exchange exchange;
   exchange.head = request.method == "HEAD";
-  exchange.versionMajor = request.versionMajor;
-  exchange.versionMinor = request.versionMinor;
+  exchange.version = request.version;
   // Every "Connection" line counts: repeated lines form one list.
   bool keepAlive = false;
   for (const Field& field : request.headers) {
-    if (!sameFieldName(field.name, "Connection")) continue;
+    if (!platform::equalsIgnoreCase(field.name, "Connection")) continue;
     exchange.wantsClose = exchange.wantsClose || hasToken(field.value, "close");
     keepAlive = keepAlive || hasToken(field.value, "keep-alive");
   }
-  exchange.wantsKeepAlive10 = !exchange.atLeast11() && keepAlive;
+  exchange.wantsKeepAlive10 = !exchange.version.atLeast11() && keepAlive;
   return exchange;
 }
 
 LengthDecision decideLength(const Answer& answer, const Exchange& exchange) {
   if (!bodyAllowedForStatus(answer.status)) return {};
   if (const std::string* declared = answer.fields.find("Content-Length")) {
-    std::int64_t length = 0;
-    if (parseDeclaredLength(*declared, length)) return {length, true};
+    if (auto length = platform::parseDecimal(trimBlanks(*declared))) return {*length, true};
   }
   const std::int64_t size = answer.body.size();
   if (!answer.fields.has("Transfer-Encoding") && size <= static_cast<std::int64_t>(holdBackBytes) &&
@@ -172,8 +160,9 @@ BodyMode decideBodyMode(const Answer& answer, const Exchange& exchange, std::int
   if (exchange.head || !bodyAllowedForStatus(answer.status)) return BodyMode::none;
   if (length >= 0) return BodyMode::exact;
   const std::string* encoding = answer.fields.find("Transfer-Encoding");
-  const bool identity = encoding != nullptr && equalsIgnoreCase(trimBlanks(*encoding), "identity");
-  return exchange.atLeast11() && !identity ? BodyMode::chunked : BodyMode::untilClose;
+  const bool identity =
+      encoding != nullptr && platform::equalsIgnoreCase(trimBlanks(*encoding), "identity");
+  return exchange.version.atLeast11() && !identity ? BodyMode::chunked : BodyMode::untilClose;
 }
 
 ConnectionDecision decideConnection(const Answer& answer, const Exchange& exchange,
@@ -183,7 +172,7 @@ ConnectionDecision decideConnection(const Answer& answer, const Exchange& exchan
   bool close = exchange.mustClose || exchange.wantsClose || exchange.bodyTooLarge ||
                answer.closeConnection || handlerCloses || mode == BodyMode::untilClose;
   bool keepAlive10 = false;
-  if (!exchange.atLeast11()) {
+  if (!exchange.version.atLeast11()) {
     const bool delimited =
         exchange.head || length.length >= 0 || !bodyAllowedForStatus(answer.status);
     keepAlive10 = !close && exchange.wantsKeepAlive10 && delimited;
@@ -193,7 +182,7 @@ ConnectionDecision decideConnection(const Answer& answer, const Exchange& exchan
   decision.close = close;
   if (close && !handlerCloses) {
     decision.dropHandlerField = true;
-    if (exchange.atLeast11() || exchange.bodyTooLarge) decision.field = "close";
+    if (exchange.version.atLeast11() || exchange.bodyTooLarge) decision.field = "close";
   } else if (keepAlive10 && handlerField == nullptr) {
     decision.field = "keep-alive";
   }

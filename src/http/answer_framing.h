@@ -17,14 +17,11 @@ inline constexpr std::size_t holdBackBytes = 2048;
 // What the answer depends on besides the handler's own answer.
 struct Exchange {
   bool head = false;  // HEAD request
-  int versionMajor = 1;
-  int versionMinor = 1;
+  HttpVersion version;
   bool wantsClose = false;        // "Connection: close" in the request
   bool wantsKeepAlive10 = false;  // an HTTP/1.0 request asking for keep-alive
   bool mustClose = false;         // the connection cannot carry another request
   bool bodyTooLarge = false;      // an unread request body too long to drop
-
-  bool atLeast11() const { return versionMajor > 1 || (versionMajor == 1 && versionMinor >= 1); }
 };
 
 Exchange exchangeFor(const Request& request);

@@ -3,19 +3,13 @@
 #include <algorithm>
 
 #include "http/field_syntax.h"
+#include "platform/ascii.h"
 
 namespace http {
 namespace {
 
 // Chunk-size lines are short; a longer one is an attack or garbage.
 constexpr std::size_t maxSizeLine = 4096;
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -102,7 +96,7 @@ void BodyDecoder::stepChunkLine(unsigned char c) {
   switch (state_) {
     case State::sizeStart:
     case State::size:
-      if (int digit = hexDigit(c); digit >= 0) {
+      if (int digit = platform::hexValue(static_cast<char>(c)); digit >= 0) {
         if (remaining_ > (INT64_MAX >> 4)) {
           state_ = State::failed;
         } else {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/ascii.h"
+
 namespace http {
 namespace {
 
@@ -18,8 +20,6 @@ constexpr std::array<bool, 256> table(std::string_view extra, bool alnum) {
 
 constexpr auto tokenChars = table("!#$%&'*+-.^_`|~", true);
 constexpr auto hostChars = table("-._~!$&'()*+,;=:[]%", true);
-
-unsigned char lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 }  // namespace
 
@@ -51,14 +51,6 @@ bool isValidHostValue(std::string_view value) {
   return true;
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -69,7 +61,7 @@ bool hasToken(std::string_view list, std::string_view token) {
   while (!list.empty()) {
     std::size_t comma = list.find(',');
     std::string_view item = list.substr(0, comma);
-    if (equalsIgnoreCase(trimBlanks(item), token)) return true;
+    if (platform::equalsIgnoreCase(trimBlanks(item), token)) return true;
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }

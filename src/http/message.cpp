@@ -1,21 +1,15 @@
 #include "http/message.h"
 
-#include <algorithm>
-
 #include "http/field_syntax.h"
+#include "platform/ascii.h"
 
 namespace http {
 
 std::string_view Request::header(std::string_view name) const {
   for (const Field& field : headers) {
-    if (sameFieldName(field.name, name)) return field.value;
+    if (platform::equalsIgnoreCase(field.name, name)) return field.value;
   }
   return {};
-}
-
-bool Request::hasHeader(std::string_view name) const {
-  return std::any_of(headers.begin(), headers.end(),
-                     [&](const Field& field) { return sameFieldName(field.name, name); });
 }
 
 void Fields::set(std::string_view name, std::string value) {
@@ -26,12 +20,13 @@ void Fields::set(std::string_view name, std::string value) {
 }
 
 void Fields::remove(std::string_view name) {
-  std::erase_if(fields_, [&](const Field& field) { return sameFieldName(field.name, name); });
+  std::erase_if(fields_,
+                [&](const Field& field) { return platform::equalsIgnoreCase(field.name, name); });
 }
 
 const std::string* Fields::find(std::string_view name) const {
   for (const Field& field : fields_) {
-    if (sameFieldName(field.name, name)) return &field.value;
+    if (platform::equalsIgnoreCase(field.name, name)) return &field.value;
   }
   return nullptr;
 }

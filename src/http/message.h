@@ -10,6 +10,7 @@
 
 #include "http/body.h"
 #include "http/field_syntax.h"
+#include "platform/ascii.h"
 
 namespace http {
 
@@ -18,10 +19,13 @@ struct Field {
   std::string value;
 };
 
-// Case-insensitive comparison of field names. Inline, since most names compared differ in length.
-inline bool sameFieldName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && equalsIgnoreCase(a, b);
-}
+struct HttpVersion {
+  int major = 1;
+  int minor = 1;
+
+  // Persistent by default, Host required, chunked transfer known.
+  bool atLeast11() const { return major > 1 || (major == 1 && minor >= 1); }
+};
 
 struct Request {
   std::string method;
@@ -29,14 +33,12 @@ struct Request {
   std::string rawPath;   // the target's path, escapes kept, no query
   std::string rawQuery;  // after the first "?", empty when none
   std::string path;      // rawPath with percent-escapes resolved
-  int versionMajor = 1;
-  int versionMinor = 1;
+  HttpVersion version;
   std::vector<Field> headers;  // in the order received
   std::string peer;            // "address:port" of the client
 
   // The first value of a field, "" when absent.
   std::string_view header(std::string_view name) const;
-  bool hasHeader(std::string_view name) const;
 };
 
 // The answer's own fields. Names are kept as the handler spells them (canonical form); set()

@@ -1,5 +1,7 @@
 #include "http/path_clean.h"
 
+#include "platform/paths.h"
+
 namespace http {
 namespace {
 
@@ -18,46 +20,19 @@ bool isCleanRequestPath(std::string_view path) {
 
 }  // namespace
 
-std::string cleanPath(std::string_view path) {
-  bool rooted = !path.empty() && path.front() == '/';
-  std::string out;
-  out.reserve(path.size());
-  if (rooted) out.push_back('/');
-  std::size_t floor = out.size();  // ".." of a relative path piles up before this point
-  std::size_t at = 0;
-  while (at < path.size()) {
-    std::size_t slash = path.find('/', at);
-    std::string_view segment =
-        path.substr(at, slash == std::string_view::npos ? slash : slash - at);
-    at = slash == std::string_view::npos ? path.size() : slash + 1;
-    if (segment.empty() || segment == ".") continue;
-    if (segment == "..") {
-      if (out.size() > floor) {
-        std::size_t cut = out.rfind('/');
-        out.resize(cut == std::string::npos || cut < floor ? floor : cut);
-      } else if (!rooted) {
-        if (!out.empty()) out.push_back('/');
-        out += "..";
-        floor = out.size();
-      }
-      continue;
-    }
-    if (out.size() > (rooted ? 1u : 0u)) out.push_back('/');
-    out += segment;
-  }
-  if (out.empty()) return ".";
-  return out;
+std::string cleanKeepingSlash(std::string_view path) {
+  std::string clean = platform::cleanPath(path, platform::PathStyle::posix);
+  if (path.ends_with('/') && !clean.ends_with('/')) clean.push_back('/');
+  return clean;
 }
 
 std::string cleanRequestPath(std::string_view path) {
   if (path.empty()) return "/";
   if (isCleanRequestPath(path)) return std::string(path);
-  std::string rooted;
-  if (path.front() != '/') rooted.push_back('/');
+  if (path.front() == '/') return cleanKeepingSlash(path);
+  std::string rooted(1, '/');
   rooted += path;
-  std::string clean = cleanPath(rooted);
-  if (rooted.back() == '/' && clean != "/") clean.push_back('/');
-  return clean;
+  return cleanKeepingSlash(rooted);
 }
 
 }  // namespace http

@@ -1,5 +1,6 @@
-// Lexical path cleaning: runs of "/" become one, "." segments go, ".." takes the segment before it
-// and never climbs above the root of a rooted path.
+// Request paths cleaned lexically by the POSIX rules of platform::cleanPath: runs of "/" become
+// one,
+// "." segments go, ".." takes the segment before it and never climbs above the root.
 #pragma once
 
 #include <string>
@@ -7,8 +8,8 @@
 
 namespace http {
 
-// The shortest equivalent path; "." for an empty relative result, no trailing "/" but for the root.
-std::string cleanPath(std::string_view path);
+// platform::cleanPath with POSIX rules, and a trailing "/" of `path` put back.
+std::string cleanKeepingSlash(std::string_view path);
 
 // The router's form: empty becomes "/", a missing leading "/" is added, a trailing "/" stays.
 std::string cleanRequestPath(std::string_view path);

@@ -1,8 +1,10 @@
 #include "http/request_head.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "http/field_syntax.h"
+#include "platform/ascii.h"
 
 namespace http {
 namespace {
@@ -31,8 +33,7 @@ std::string_view nextLine(std::string_view& rest) {
 
 bool parseVersion(std::string_view text, int& major, int& minor) {
   if (text.size() != 8 || text.substr(0, 5) != "HTTP/" || text[6] != '.') return false;
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (!digit(text[5]) || !digit(text[7])) return false;
+  if (!platform::isAsciiDigit(text[5]) || !platform::isAsciiDigit(text[7])) return false;
   major = text[5] - '0';
   minor = text[7] - '0';
   return true;
@@ -46,7 +47,7 @@ bool parseRequestLine(std::string_view line, RequestHead& out) {
   out.method = line.substr(0, first);
   out.target = line.substr(first + 1, second - first - 1);
   if (!isToken(out.method)) return false;
-  if (!parseVersion(line.substr(second + 1), out.versionMajor, out.versionMinor)) return false;
+  if (!parseVersion(line.substr(second + 1), out.version.major, out.version.minor)) return false;
   std::optional<TargetParts> parts = parseTarget(out.target, out.method);
   if (!parts) return false;
   out.parts = *parts;
@@ -65,9 +66,9 @@ bool parseFieldLines(std::string_view rest, RequestHead& out) {
 }
 
 bool supportedVersion(const RequestHead& head) {
-  if (head.versionMajor == 1) return true;
+  if (head.version.major == 1) return true;
   // The HTTP/2 connection preface reaches the router, which refuses the target "*".
-  return head.versionMajor == 2 && head.versionMinor == 0 && head.method == "PRI" &&
+  return head.version.major == 2 && head.version.minor == 0 && head.method == "PRI" &&
          head.target == "*";
 }
 
@@ -75,13 +76,13 @@ HeadError checkHost(const RequestHead& head) {
   std::size_t count = 0;
   std::string_view value;
   for (const FieldView& field : head.fields) {
-    if (equalsIgnoreCase(field.name, "Host")) {
+    if (platform::equalsIgnoreCase(field.name, "Host")) {
       ++count;
       value = field.value;
     }
   }
-  bool preface = head.versionMajor == 2;
-  if (count == 0 && head.atLeast11() && !preface && head.method != "CONNECT") {
+  bool preface = head.version.major == 2;
+  if (count == 0 && head.version.atLeast11() && !preface && head.method != "CONNECT") {
     return HeadError::missingHost;
   }
   if (count > 1) return HeadError::badRequest;
@@ -99,27 +100,16 @@ HeadError checkFieldSyntax(const RequestHead& head) {
   return HeadError::none;
 }
 
-bool parseLength(std::string_view text, std::int64_t& value) {
-  if (text.empty()) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    if (value > (INT64_MAX - (c - '0')) / 10) return false;
-    value = value * 10 + (c - '0');
-  }
-  return true;
-}
-
 HeadError decideBodyFraming(RequestHead& head) {
   std::size_t encodings = 0;
   std::string_view encoding;
   std::string_view length;
   bool hasLength = false;
   for (const FieldView& field : head.fields) {
-    if (equalsIgnoreCase(field.name, "Transfer-Encoding")) {
+    if (platform::equalsIgnoreCase(field.name, "Transfer-Encoding")) {
       ++encodings;
       encoding = field.value;
-    } else if (equalsIgnoreCase(field.name, "Content-Length")) {
+    } else if (platform::equalsIgnoreCase(field.name, "Content-Length")) {
       // Differing lengths are the classic way to desynchronise a proxy and a server.
       if (hasLength && field.value != length) return HeadError::badRequest;
       hasLength = true;
@@ -127,16 +117,18 @@ HeadError decideBodyFraming(RequestHead& head) {
     }
   }
   if (encodings > 0) {
-    if (encodings > 1 || !equalsIgnoreCase(encoding, "chunked")) {
+    if (encodings > 1 || !platform::equalsIgnoreCase(encoding, "chunked")) {
       return HeadError::unsupportedTransferEncoding;
     }
     if (hasLength) return HeadError::badRequest;
     head.body.kind = BodyKind::chunked;
-    head.framingSuspect = !head.atLeast11();
+    head.framingSuspect = !head.version.atLeast11();
     return HeadError::none;
   }
   if (hasLength) {
-    if (!parseLength(length, head.body.length)) return HeadError::badRequest;
+    const std::optional<std::int64_t> value = platform::parseDecimal(length);
+    if (!value) return HeadError::badRequest;
+    head.body.length = *value;
     if (head.body.length > 0) head.body.kind = BodyKind::length;
   }
   return HeadError::none;
@@ -175,7 +167,7 @@ HeadScan scanHead(std::string_view data, std::size_t& resume) {
 
 std::string_view RequestHead::field(std::string_view name) const {
   for (const FieldView& f : fields) {
-    if (equalsIgnoreCase(f.name, name)) return f.value;
+    if (platform::equalsIgnoreCase(f.name, name)) return f.value;
   }
   return {};
 }
@@ -201,8 +193,7 @@ Request toRequest(const RequestHead& head, std::string peer) {
   request.rawPath = head.parts.rawPath;
   request.rawQuery = head.parts.rawQuery;
   request.path = percentDecode(head.parts.rawPath).value_or(std::string());
-  request.versionMajor = head.versionMajor;
-  request.versionMinor = head.versionMinor;
+  request.version = head.version;
   request.headers.reserve(head.fields.size());
   for (const FieldView& field : head.fields) {
     request.headers.push_back(Field{std::string(field.name), std::string(field.value)});

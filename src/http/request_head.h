@@ -53,15 +53,13 @@ struct RequestHead {
   std::string_view method;
   std::string_view target;
   TargetParts parts;
-  int versionMajor = 0;
-  int versionMinor = 0;
+  HttpVersion version{0, 0};
   std::vector<FieldView> fields;
   BodyFraming body;
   // Transfer-Encoding on an HTTP/1.0 request: the connection cannot be trusted after it.
   bool framingSuspect = false;
 
   std::string_view field(std::string_view name) const;
-  bool atLeast11() const { return versionMajor > 1 || (versionMajor == 1 && versionMinor >= 1); }
 };
 
 // Parses one complete head (request line through the empty line, leading empty lines removed).

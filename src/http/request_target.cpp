@@ -1,22 +1,12 @@
 #include "http/request_target.h"
 
+#include <algorithm>
+
 #include "http/field_syntax.h"
+#include "platform/ascii.h"
 
 namespace http {
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool isSchemeChar(char c, bool first) {
-  bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  if (first) return letter;
-  return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
 
 bool hasOnlyVisibleBytes(std::string_view text) {
   for (unsigned char c : text) {
@@ -28,10 +18,7 @@ bool hasOnlyVisibleBytes(std::string_view text) {
 // "scheme://authority" at the front; returns what follows the authority.
 std::optional<std::string_view> afterSchemeAndAuthority(std::string_view target) {
   std::size_t colon = target.find("://");
-  if (colon == 0 || colon == std::string_view::npos) return std::nullopt;
-  for (std::size_t i = 0; i < colon; ++i) {
-    if (!isSchemeChar(target[i], i == 0)) return std::nullopt;
-  }
+  if (colon == std::string_view::npos || !isScheme(target.substr(0, colon))) return std::nullopt;
   std::string_view rest = target.substr(colon + 3);
   std::size_t end = rest.find_first_of("/?");
   std::string_view authority = rest.substr(0, end);
@@ -49,11 +36,18 @@ void splitQuery(std::string_view pathAndQuery, TargetParts& parts) {
 
 }  // namespace
 
+bool isScheme(std::string_view text) {
+  if (text.empty() || !platform::isAsciiLetter(text.front())) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return platform::isAsciiAlnum(c) || c == '+' || c == '-' || c == '.';
+  });
+}
+
 bool hasValidEscapes(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') continue;
     if (i + 2 >= text.size()) return false;
-    if (hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0) return false;
+    if (platform::hexValue(text[i + 1]) < 0 || platform::hexValue(text[i + 2]) < 0) return false;
     i += 2;
   }
   return true;
@@ -65,7 +59,8 @@ std::optional<std::string> percentDecode(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%') {
-      out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+      out.push_back(static_cast<char>(platform::hexValue(text[i + 1]) * 16 +
+                                      platform::hexValue(text[i + 2])));
       i += 2;
     } else {
       out.push_back(text[i]);

@@ -19,6 +19,9 @@ struct TargetParts {
 // holds a control byte, a blank or DEL, or its path has an invalid percent-escape.
 std::optional<TargetParts> parseTarget(std::string_view target, std::string_view method);
 
+// A URI scheme: a letter, then letters, digits, "+", "-" or ".".
+bool isScheme(std::string_view text);
+
 // Every "%XX" resolved; nothing when an escape is incomplete or not hexadecimal.
 std::optional<std::string> percentDecode(std::string_view text);
 bool hasValidEscapes(std::string_view text);

@@ -1,30 +1,19 @@
 #include "http/router.h"
 
-#include <cctype>
-
+#include "http/html_escape.h"
 #include "http/path_clean.h"
+#include "http/request_target.h"
 #include "http/status_text.h"
 
 namespace http {
 namespace {
-
-bool isSchemeChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '-' || c == '.';
-}
 
 // Targets with a scheme or a host are sent as given; so is one that starts with ":", which no
 // reading as a URL accepts.
 bool namesSchemeOrHost(std::string_view target) {
   if (target.starts_with("//") || target.starts_with(":")) return true;
   std::size_t colon = target.find(':');
-  if (colon == std::string_view::npos || !std::isalpha(static_cast<unsigned char>(target[0]))) {
-    return false;
-  }
-  for (std::size_t i = 0; i < colon; ++i) {
-    if (!isSchemeChar(target[i])) return false;
-  }
-  return true;
+  return colon != std::string_view::npos && isScheme(target.substr(0, colon));
 }
 
 std::string absoluteTarget(std::string target, const Request& request) {
@@ -37,10 +26,7 @@ std::string absoluteTarget(std::string target, const Request& request) {
     query = target.substr(question);
     target.resize(question);
   }
-  bool trailing = !target.empty() && target.back() == '/';
-  target = cleanPath(target);
-  if (trailing && target.back() != '/') target.push_back('/');
-  return target + query;
+  return cleanKeepingSlash(target) + query;
 }
 
 std::string escapeNonAscii(const std::string& text) {
@@ -58,32 +44,6 @@ std::string escapeNonAscii(const std::string& text) {
   return out;
 }
 
-std::string escapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&#34;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
-}
-
 bool patternMatches(const std::string& pattern, const std::string& path) {
   if (!pattern.empty() && pattern.back() == '/') return path.starts_with(pattern);
   return path == pattern;
@@ -96,15 +56,13 @@ void Router::handle(std::string pattern, Handler handler) {
 }
 
 void Router::serve(Answer& answer, const Request& request) const {
-  bool atLeast11 =
-      request.versionMajor > 1 || (request.versionMajor == 1 && request.versionMinor >= 1);
   if (request.target == "*") {
     if (request.method == "OPTIONS") {
       answer.fields.set("Content-Length", "0");
       answer.readRequestBody = 4096;
       return;
     }
-    if (atLeast11) answer.fields.set("Connection", "close");
+    if (request.version.atLeast11()) answer.fields.set("Connection", "close");
     answer.closeConnection = true;
     answer.status = 400;
     return;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -15,8 +16,6 @@ char separatorOf(PathStyle style) { return style == PathStyle::windows ? '\\' : 
 bool isSeparator(char c, PathStyle style) {
   return c == '/' || (style == PathStyle::windows && c == '\\');
 }
-
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::size_t skipElement(std::string_view path, std::size_t from, PathStyle style) {
   while (from < path.size() && !isSeparator(path[from], style)) ++from;

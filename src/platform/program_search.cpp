@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -21,13 +22,6 @@ std::vector<std::string> splitAt(std::string_view text, char separator) {
     if (end == std::string_view::npos) return pieces;
     start = end + 1;
   }
-}
-
-std::string asciiLowerCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 std::vector<std::string> programExtensions(const std::optional<std::string>& pathExt) {

@@ -13,12 +13,6 @@ namespace {
 
 constexpr char32_t replacement = U'\uFFFD';
 
-struct Decoded {
-  char32_t codePoint;
-  std::size_t length;  // bytes consumed; a failed sequence consumes its maximal valid prefix
-  bool valid;
-};
-
 // The allowed range of the first continuation byte depends on the lead byte; the rest are 80..BF.
 struct LeadRule {
   std::size_t length;
@@ -37,7 +31,22 @@ std::optional<LeadRule> leadRule(std::uint8_t lead) {
   return std::nullopt;
 }
 
-Decoded decodeOne(std::string_view text, std::size_t at) {
+void appendUtf16(std::u16string& out, char32_t codePoint) {
+  if (codePoint < 0x10000) {
+    out += static_cast<char16_t>(codePoint);
+    return;
+  }
+  codePoint -= 0x10000;
+  out += static_cast<char16_t>(0xD800 + (codePoint >> 10));
+  out += static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+}
+
+bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+Utf8Sequence decodeUtf8(std::string_view text, std::size_t at) {
   const auto lead = static_cast<std::uint8_t>(text[at]);
   if (lead < 0x80) return {lead, 1, true};
   const std::optional<LeadRule> rule = leadRule(lead);
@@ -52,16 +61,6 @@ Decoded decodeOne(std::string_view text, std::size_t at) {
     codePoint = (codePoint << 6) | (next & 0x3F);
   }
   return {codePoint, rule->length, true};
-}
-
-void appendUtf16(std::u16string& out, char32_t codePoint) {
-  if (codePoint < 0x10000) {
-    out += static_cast<char16_t>(codePoint);
-    return;
-  }
-  codePoint -= 0x10000;
-  out += static_cast<char16_t>(0xD800 + (codePoint >> 10));
-  out += static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
 }
 
 void appendUtf8(std::string& out, char32_t codePoint) {
@@ -82,14 +81,9 @@ void appendUtf8(std::string& out, char32_t codePoint) {
   }
 }
 
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-}  // namespace
-
 bool isValidUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
-    const Decoded decoded = decodeOne(text, at);
+    const Utf8Sequence decoded = decodeUtf8(text, at);
     if (!decoded.valid) return false;
     at += decoded.length;
   }
@@ -101,7 +95,7 @@ std::optional<std::u16string> toUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    const Decoded decoded = decodeOne(text, at);
+    const Utf8Sequence decoded = decodeUtf8(text, at);
     appendUtf16(out, decoded.codePoint);
     at += decoded.length;
   }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <string_view>
 
+#include "http/html_escape.h"
+#include "platform/ascii.h"
+
 namespace server {
 namespace {
 
 bool keptInLink(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  if (platform::isAsciiAlnum(static_cast<char>(c))) return true;
   return std::string_view("-_.~$&+,/:;=@").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
@@ -34,36 +37,6 @@ std::string linkFor(std::string_view name) {
   return prefix + percentEncode(name);
 }
 
-std::string_view entityFor(char c) {
-  switch (c) {
-    case '&':
-      return "&amp;";
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    case '"':
-      return "&#34;";
-    case '\'':
-      return "&#39;";
-    default:
-      return {};
-  }
-}
-
-std::string escapeText(std::string_view name) {
-  std::string out;
-  for (char c : name) {
-    const std::string_view entity = entityFor(c);
-    if (entity.empty()) {
-      out += c;
-    } else {
-      out += entity;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string renderListing(std::vector<platform::DirectoryEntry> entries) {
@@ -73,7 +46,7 @@ std::string renderListing(std::vector<platform::DirectoryEntry> entries) {
   std::string body = "<pre>\n";
   for (const platform::DirectoryEntry& entry : entries) {
     const std::string name = entry.isDirectory ? entry.name + "/" : entry.name;
-    body += "<a href=\"" + linkFor(name) + "\">" + escapeText(name) + "</a>\n";
+    body += "<a href=\"" + linkFor(name) + "\">" + http::escapeHtml(name) + "</a>\n";
   }
   body += "</pre>\n";
   return body;

@@ -3,25 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "http/field_syntax.h"
+#include "platform/ascii.h"
+
 namespace server {
 namespace {
-
-bool isTokenChar(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-bool isToken(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar);
-}
-
-std::string asciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
 
 void skipSpace(std::string_view& text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -29,7 +15,9 @@ void skipSpace(std::string_view& text) {
 
 std::string_view takeToken(std::string_view& text) {
   std::size_t length = 0;
-  while (length < text.size() && isTokenChar(text[length])) ++length;
+  while (length < text.size() && http::isTokenChar(static_cast<unsigned char>(text[length]))) {
+    ++length;
+  }
   const std::string_view token = text.substr(0, length);
   text.remove_prefix(length);
   return token;
@@ -67,7 +55,7 @@ bool takeParameter(std::string_view& text, MediaType& mediaType) {
   text.remove_prefix(1);
   skipSpace(text);
   if (text.empty() || text.front() == ';') return true;
-  const std::string name = asciiLower(takeToken(text));
+  const std::string name = platform::asciiLowerCase(takeToken(text));
   if (name.empty() || text.empty() || text.front() != '=') return false;
   text.remove_prefix(1);
   std::optional<std::string> value = takeValue(text);
@@ -91,10 +79,10 @@ std::string quoted(std::string_view value) {
 std::optional<MediaType> parseMediaType(std::string_view text) {
   skipSpace(text);
   MediaType mediaType;
-  mediaType.type = asciiLower(takeToken(text));
+  mediaType.type = platform::asciiLowerCase(takeToken(text));
   if (mediaType.type.empty() || text.empty() || text.front() != '/') return std::nullopt;
   text.remove_prefix(1);
-  mediaType.subtype = asciiLower(takeToken(text));
+  mediaType.subtype = platform::asciiLowerCase(takeToken(text));
   if (mediaType.subtype.empty()) return std::nullopt;
   skipSpace(text);
   while (!text.empty()) {
@@ -106,7 +94,7 @@ std::optional<MediaType> parseMediaType(std::string_view text) {
 std::string formatMediaType(const MediaType& mediaType) {
   std::string out = mediaType.type + "/" + mediaType.subtype;
   for (const MediaTypeParameter& p : mediaType.parameters) {
-    out += "; " + p.name + "=" + (isToken(p.value) ? p.value : quoted(p.value));
+    out += "; " + p.name + "=" + (http::isToken(p.value) ? p.value : quoted(p.value));
   }
   return out;
 }

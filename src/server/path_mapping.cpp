@@ -3,22 +3,13 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/ascii.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
 #include "server/device_name.h"
 
 namespace server {
 namespace {
-
-bool equalsIgnoringAsciiCase(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
 
 // COM and LPT take one digit 1 to 9 or one superscript digit 1 to 3.
 bool isPortSuffix(std::string_view suffix) {
@@ -33,11 +24,11 @@ bool isPortSuffix(std::string_view suffix) {
 
 bool isReservedBase(std::string_view base) {
   for (std::string_view name : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-    if (equalsIgnoringAsciiCase(base, name)) return true;
+    if (platform::equalsIgnoreCase(base, name)) return true;
   }
   if (base.size() < 4) return false;
   const std::string_view prefix = base.substr(0, 3);
-  return (equalsIgnoringAsciiCase(prefix, "COM") || equalsIgnoringAsciiCase(prefix, "LPT")) &&
+  return (platform::equalsIgnoreCase(prefix, "COM") || platform::equalsIgnoreCase(prefix, "LPT")) &&
          isPortSuffix(base.substr(3));
 }
 
@@ -56,10 +47,6 @@ bool namesDevice(std::string_view segment) {
 }
 
 }  // namespace
-
-std::string cleanRequestPath(std::string_view path) {
-  return platform::cleanPath(path, platform::PathStyle::posix);
-}
 
 bool isRefusedSegment(std::string_view segment) {
   if (segment.find_first_of(std::string_view("\0\\:", 3)) != std::string_view::npos) return true;

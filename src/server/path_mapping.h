@@ -7,10 +7,6 @@
 
 namespace server {
 
-// "/" followed by the segments, "." and ".." resolved lexically, no trailing slash; never above
-// "/".
-std::string cleanRequestPath(std::string_view path);
-
 // A segment the folder must never be asked for: a NUL, backslash or colon in it, or a reserved
 // device name.
 bool isRefusedSegment(std::string_view segment);

@@ -1,7 +1,7 @@
 #include <algorithm>
-#include <limits>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "server/ranges.h"
 
 namespace server {
@@ -18,23 +18,10 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-// Decimal with an optional sign; nothing on overflow.
+// Decimal after an optional "+"; nothing on overflow. A "-" makes no valid position or count.
 std::optional<std::int64_t> parseNumber(std::string_view text) {
-  const bool negative = text.starts_with('-');
-  if (negative || text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  // Accumulated negatively, since the negative range is one larger.
-  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const int digit = c - '0';
-    if (value < (kMin + digit) / 10) return std::nullopt;
-    value = value * 10 - digit;
-  }
-  if (negative) return value;
-  if (value == kMin) return std::nullopt;
-  return -value;
+  if (text.starts_with('+')) text.remove_prefix(1);
+  return platform::parseDecimal(text);
 }
 
 enum class Element { range, outside, invalid };

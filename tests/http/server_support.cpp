@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "http/field_syntax.h"
+#include "platform/ascii.h"
 #include "platform/socket.h"
 
 namespace http::testing {
@@ -48,7 +49,8 @@ std::optional<std::string> Response::field(std::string_view name) const {
     std::size_t end = head.find("\r\n", at + 2);
     std::string_view line = std::string_view(head).substr(at + 2, end - at - 2);
     std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos && equalsIgnoreCase(line.substr(0, colon), name)) {
+    if (colon != std::string_view::npos &&
+        platform::equalsIgnoreCase(line.substr(0, colon), name)) {
       return std::string(trimBlanks(line.substr(colon + 1)));
     }
     at = end;

@@ -19,7 +19,7 @@ Exchange http11() { return Exchange{}; }
 
 Exchange http10(bool keepAlive = false) {
   Exchange e;
-  e.versionMinor = 0;
+  e.version.minor = 0;
   e.wantsKeepAlive10 = keepAlive;
   return e;
 }
@@ -230,8 +230,8 @@ TEST(AnswerFraming, ADroppedBodyThatFailsTurnsOnlyTheConnectionDecision) {
       const ConnectionDecision decision = decideConnection(answer, after, kept.length, kept.mode);
       EXPECT_TRUE(decision.close);
       EXPECT_TRUE(decision.dropHandlerField);
-      const bool saysClose = after.atLeast11() || after.bodyTooLarge;
-      EXPECT_EQ(decision.field, saysClose ? "close" : "") << after.versionMinor;
+      const bool saysClose = after.version.atLeast11() || after.bodyTooLarge;
+      EXPECT_EQ(decision.field, saysClose ? "close" : "") << after.version.minor;
     }
   }
 }
@@ -255,7 +255,7 @@ TEST(AnswerFraming, WhatTheRequestAsksOfTheConnection) {
   };
   for (const Case& c : cases) {
     Request request;
-    request.versionMinor = c.minor;
+    request.version.minor = c.minor;
     for (const char* value : c.connection) request.headers.push_back({"Connection", value});
     Exchange e = exchangeFor(request);
     EXPECT_EQ(e.wantsClose, c.wantsClose) << c.name;
@@ -356,8 +356,8 @@ TEST(AnswerFraming, StatusLinesAndHandlerDate) {
   answer.status = 299;
   EXPECT_EQ(plan(answer, http11()).head.substr(0, 30), "HTTP/1.1 299 status code 299\r\n");
   Exchange preface;
-  preface.versionMajor = 2;
-  preface.versionMinor = 0;
+  preface.version.major = 2;
+  preface.version.minor = 0;
   EXPECT_EQ(plan(answer, preface).head.substr(0, 9), "HTTP/1.1 ");
 }
 

@@ -46,8 +46,8 @@ TEST(RequestHead, RealBrowserHeadsParseCompletely) {
     RequestHead head;
     ASSERT_EQ(parse(text, head), HeadError::none) << entry.path();
     EXPECT_EQ(head.method, "GET");
-    EXPECT_EQ(head.versionMajor, 1);
-    EXPECT_EQ(head.versionMinor, 1);
+    EXPECT_EQ(head.version.major, 1);
+    EXPECT_EQ(head.version.minor, 1);
     EXPECT_EQ(head.field("Host"), "127.0.0.1:8012");
     EXPECT_EQ(head.body.kind, BodyKind::none);
     Request request = toRequest(head, "peer");

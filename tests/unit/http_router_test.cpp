@@ -38,19 +38,6 @@ TEST(PathClean, RequestPathsAsTheRouterSeesThem) {
   for (const auto& [in, out] : cases) EXPECT_EQ(cleanRequestPath(in), out) << in;
 }
 
-TEST(PathClean, RelativePathsKeepLeadingParentSegments) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", "."},
-      {".", "."},
-      {"a/..", "."},
-      {"../a", "../a"},
-      {"a/../../b", "../b"},
-      {"../../a/..", "../.."},
-      {"a//b/./c/", "a/b/c"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(cleanPath(in), out) << in;
-}
-
 Request request(std::string method, std::string target, std::string rawPath,
                 std::string rawQuery = "", int minor = 1) {
   Request r;
@@ -59,7 +46,7 @@ Request request(std::string method, std::string target, std::string rawPath,
   r.rawPath = std::move(rawPath);
   r.rawQuery = std::move(rawQuery);
   r.path = r.rawPath;
-  r.versionMinor = minor;
+  r.version.minor = minor;
   return r;
 }
 

@@ -11,24 +11,6 @@ namespace {
 
 using namespace std::string_literals;
 
-struct CleanCase {
-  std::string path;
-  std::string cleaned;
-};
-
-class CleanRequestPath : public testing::TestWithParam<CleanCase> {};
-
-TEST_P(CleanRequestPath, StaysUnderTheRoot) {
-  EXPECT_EQ(server::cleanRequestPath(GetParam().path), GetParam().cleaned);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, CleanRequestPath,
-    testing::Values(CleanCase{"/", "/"}, CleanCase{"/a/b/", "/a/b"}, CleanCase{"//a///b", "/a/b"},
-                    CleanCase{"/a/./b/.", "/a/b"}, CleanCase{"/a/../../x.txt", "/x.txt"},
-                    CleanCase{"/../../..", "/"}, CleanCase{"/a/b/../c/", "/a/c"},
-                    CleanCase{"/a\\..\\b", "/a\\..\\b"}));
-
 struct SegmentCase {
   std::string segment;
   bool refused;

@@ -60,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{PathStyle::posix, "a/b", "a/b"}, CleanCase{PathStyle::posix, "a/", "a"},
         CleanCase{PathStyle::posix, "/a/.", "/a"}, CleanCase{PathStyle::posix, "/..", "/"},
         CleanCase{PathStyle::posix, ".", "."}, CleanCase{PathStyle::posix, "..", ".."},
-        CleanCase{PathStyle::posix, "/.../.a", "/.../.a"}));
+        CleanCase{PathStyle::posix, "/.../.a", "/.../.a"},
+        CleanCase{PathStyle::posix, "../../a/..", "../.."},
+        CleanCase{PathStyle::posix, "a//b/./c/", "a/b/c"},
+        CleanCase{PathStyle::posix, "/../../..", "/"},
+        CleanCase{PathStyle::posix, "/a/b/../c/", "/a/c"}));
 
 struct JoinCase {
   PathStyle style;

@@ -14,6 +14,7 @@
 #include "http/fixed_answers.h"
 #include "http/net/date_cache.h"
 #include "http/sniff_read.h"
+#include "platform/ascii.h"
 
 namespace http::net {
 namespace {
@@ -190,12 +191,12 @@ asio::awaitable<bool> Connection::serveOne() {
 
   Answer result;
   std::string_view expect = trimBlanks(request.header("Expect"));
-  if (!expect.empty() && !equalsIgnoreCase(expect, "100-continue")) {
+  if (!expect.empty() && !platform::equalsIgnoreCase(expect, "100-continue")) {
     result.status = 417;
     result.fields.set("Connection", "close");
   } else {
     // The body is never asked for, so the peer may still be holding it back.
-    if (!expect.empty() && exchange.atLeast11() && !body.done()) exchange.mustClose = true;
+    if (!expect.empty() && exchange.version.atLeast11() && !body.done()) exchange.mustClose = true;
     if (!callHandler(result, request)) co_return false;
   }
   co_return co_await answer(result, exchange, body);
