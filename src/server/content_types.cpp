@@ -49,10 +49,10 @@ std::optional<std::string> registeredContentType(std::string_view name, std::str
   return formatMediaType(*mediaType);
 }
 
-ContentTypeTable ContentTypeTable::build(const std::vector<ContentTypeRow>& systemRows) {
+ContentTypeTable ContentTypeTable::build(const std::vector<platform::ContentTypeRow>& systemRows) {
   ContentTypeTable table;
   for (const auto& [name, type] : builtInRows) table.types_[name] = type;
-  for (const ContentTypeRow& row : systemRows) {
+  for (const platform::ContentTypeRow& row : systemRows) {
     std::optional<std::string> type = registeredContentType(row.name, row.value);
     if (!type) continue;
     table.types_[row.name] = *type;
@@ -69,7 +69,7 @@ std::optional<std::string> ContentTypeTable::find(std::string_view extension) co
 }
 
 const ContentTypeTable& contentTypeTable() {
-  static const ContentTypeTable table = ContentTypeTable::build(systemContentTypeRows());
+  static const ContentTypeTable table = ContentTypeTable::build(platform::systemContentTypeRows());
   return table;
 }
 

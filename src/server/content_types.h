@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/content_type_rows.h"
+#include "platform/content_type_rows.h"
 
 namespace server {
 
@@ -20,7 +20,7 @@ class ContentTypeTable {
  public:
   // The built-in rows, overlaid in order by the system rows that pass registeredContentType, each
   // stored under its name as spelled and lower-cased.
-  static ContentTypeTable build(const std::vector<ContentTypeRow>& systemRows);
+  static ContentTypeTable build(const std::vector<platform::ContentTypeRow>& systemRows);
 
   // Looked up as spelled, then lower-cased.
   std::optional<std::string> find(std::string_view extension) const;

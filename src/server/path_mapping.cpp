@@ -4,9 +4,9 @@
 #include <cstddef>
 
 #include "platform/ascii.h"
+#include "platform/device_name.h"
 #include "platform/paths.h"
 #include "platform/utf.h"
-#include "server/device_name.h"
 
 namespace server {
 namespace {
@@ -43,7 +43,7 @@ bool namesDevice(std::string_view segment) {
   if (!isReservedBase(base)) return false;
   // Whether "NUL.txt" or "CON " is a device differs between Windows versions; only the system
   // can tell.
-  return base.size() == segment.size() || resolvesToDevice(segment);
+  return base.size() == segment.size() || platform::resolvesToDevice(segment);
 }
 
 }  // namespace

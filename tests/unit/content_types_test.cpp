@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "server/mime_types_file.h"
+#include "platform/mime_types_file.h"
 
 namespace {
 
-using server::ContentTypeRow;
+using platform::ContentTypeRow;
 using server::ContentTypeTable;
 
 struct RowCase {
@@ -108,7 +108,7 @@ TEST(MimeTypesFile, OneRowPerExtension) {
       "  text/x-indented   ind  # trailing comment\n"
       "#text/x-commented cmt\n"
       "text/x-last last";
-  const std::vector<ContentTypeRow> rows = server::parseMimeTypes(text);
+  const std::vector<ContentTypeRow> rows = platform::parseMimeTypes(text);
   const std::vector<std::pair<std::string, std::string>> expected = {
       {".json", "application/json"}, {".html", "text/html"},      {".htm", "text/html"},
       {".shtml", "text/html"},       {".ind", "text/x-indented"}, {".last", "text/x-last"}};
@@ -120,7 +120,7 @@ TEST(MimeTypesFile, OneRowPerExtension) {
 }
 
 TEST(MimeTypesFile, RowsPassTheSameRules) {
-  const ContentTypeTable table = ContentTypeTable::build(server::parseMimeTypes(
+  const ContentTypeTable table = ContentTypeTable::build(platform::parseMimeTypes(
       "text/plain txt js\ntext/css css\napplication/xml xml\nimage/svg+xml svg svgz\n"));
   EXPECT_EQ(table.find(".txt"), "text/plain; charset=utf-8");
   EXPECT_EQ(table.find(".js"), "text/javascript; charset=utf-8");

@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "server/content_type_rows.h"
+#include "platform/content_type_rows.h"
 
-namespace server {
+namespace platform {
 
 // One (".ext", "type/subtype") row per extension, in the order of the file.
 std::vector<ContentTypeRow> parseMimeTypes(std::string_view text);
 
-}  // namespace server
+}  // namespace platform

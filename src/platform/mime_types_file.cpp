@@ -1,10 +1,10 @@
-#include "server/mime_types_file.h"
+#include "platform/mime_types_file.h"
 
 #include <cstddef>
 #include <string>
 #include <utility>
 
-namespace server {
+namespace platform {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
@@ -44,4 +44,4 @@ std::vector<ContentTypeRow> parseMimeTypes(std::string_view text) {
   return rows;
 }
 
-}  // namespace server
+}  // namespace platform

@@ -3,15 +3,15 @@
 #include <optional>
 #include <string>
 
-#include "platform/utf.h"
-#include "server/device_name.h"
+#include "platform/device_name.h"
+#include "platform/wide_windows.h"
 
-namespace server {
+namespace platform {
 
 bool resolvesToDevice(std::string_view element) {
-  const std::optional<std::u16string> wide = platform::toUtf16(element);
+  const std::optional<std::wstring> wide = toWide(element);
   if (!wide) return false;
-  const auto* name = reinterpret_cast<const wchar_t*>(wide->c_str());
+  const wchar_t* name = wide->c_str();
   std::wstring full(MAX_PATH, L'\0');
   DWORD length = GetFullPathNameW(name, static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (length >= full.size()) {
@@ -23,4 +23,4 @@ bool resolvesToDevice(std::string_view element) {
   return full.starts_with(L"\\\\.\\");
 }
 
-}  // namespace server
+}  // namespace platform

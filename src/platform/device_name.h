@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-namespace server {
+namespace platform {
 
 // On Windows: the element alone resolves to a "\\.\" device path. Elsewhere no name is a device.
 bool resolvesToDevice(std::string_view element);
 
-}  // namespace server
+}  // namespace platform

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace server {
+namespace platform {
 
 struct ContentTypeRow {
   std::string name;   // the extension as registered, leading dot included
@@ -15,4 +15,4 @@ struct ContentTypeRow {
 // are the "Content Type" values under HKEY_CLASSES_ROOT, elsewhere the rows of /etc/mime.types.
 std::vector<ContentTypeRow> systemContentTypeRows();
 
-}  // namespace server
+}  // namespace platform

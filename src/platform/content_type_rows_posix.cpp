@@ -1,10 +1,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "server/content_type_rows.h"
-#include "server/mime_types_file.h"
+#include "platform/content_type_rows.h"
+#include "platform/mime_types_file.h"
 
-namespace server {
+namespace platform {
 
 std::vector<ContentTypeRow> systemContentTypeRows() {
   std::ifstream file("/etc/mime.types", std::ios::binary);
@@ -14,4 +14,4 @@ std::vector<ContentTypeRow> systemContentTypeRows() {
   return parseMimeTypes(text.str());
 }
 
-}  // namespace server
+}  // namespace platform

@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/utf.h"
-#include "server/content_type_rows.h"
+#include "platform/content_type_rows.h"
+#include "platform/wide_windows.h"
 
-namespace server {
+namespace platform {
 namespace {
 
 // Longest key name the registry allows, plus the terminating zero.
@@ -40,11 +40,6 @@ std::optional<std::wstring> contentTypeOf(const wchar_t* keyName) {
   return value;
 }
 
-std::string utf8(const std::wstring& text) {
-  return platform::fromUtf16(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
-}
-
 }  // namespace
 
 std::vector<ContentTypeRow> systemContentTypeRows() {
@@ -58,9 +53,9 @@ std::vector<ContentTypeRow> systemContentTypeRows() {
     if (status != ERROR_SUCCESS) return {};
     if (!isExtensionKey(name, length)) continue;
     if (std::optional<std::wstring> value = contentTypeOf(name)) {
-      rows.push_back({utf8(std::wstring(name, length)), utf8(*value)});
+      rows.push_back({fromWide(std::wstring_view(name, length)), fromWide(*value)});
     }
   }
 }
 
-}  // namespace server
+}  // namespace platform
