@@ -9,9 +9,6 @@
 
 namespace http {
 
-// True for the error with which serve() ends after close(); every other error is a real failure.
-bool isServerClosed(const platform::Error& error);
-
 class Server {
  public:
   explicit Server(Handler handler);
@@ -20,7 +17,8 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   // Takes the listener over and serves until close() or an accept failure that is not temporary.
-  // Blocks the calling thread; connections are served on the server's own threads.
+  // Blocks the calling thread; connections are served on the server's own threads. After close()
+  // the error is of ErrorKind::closed; every other error is a real failure.
   platform::Result<void> serve(platform::Listener listener);
 
   // Immediate: marks shutting down, closes the listener, waits for the accept loop to leave, then

@@ -7,8 +7,9 @@
 
 namespace platform {
 
-// Callers branch on the kind only where the answer differs (404 versus 403 versus the rest).
-enum class ErrorKind { other, notFound, accessDenied };
+// Callers branch on the kind only where the answer differs: 404 versus 403 versus the rest, and a
+// server that was closed on purpose versus one that failed.
+enum class ErrorKind { other, notFound, accessDenied, closed };
 
 struct Error {
   std::string text;

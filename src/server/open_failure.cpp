@@ -32,6 +32,7 @@ FailureAnswer infoFailureAnswer(const platform::Error& error) {
     case platform::ErrorKind::accessDenied:
       return forbiddenAnswer;
     case platform::ErrorKind::other:
+    case platform::ErrorKind::closed:
       break;
   }
   return internalErrorAnswer;

@@ -1,6 +1,7 @@
 #include "server/serve_web.h"
 
 #include "http/router.h"
+#include "platform/result.h"
 #include "server/static_files.h"
 #include "server/web_handler.h"
 #include "shell/message.h"
@@ -25,7 +26,7 @@ void serveWeb(platform::Listener listener, const std::string& webRoot) {
   httpServer.store(server, std::memory_order_release);
 
   const platform::Result<void> result = server->serve(std::move(listener));
-  if (result.ok() || http::isServerClosed(result.error())) return;
+  if (result.ok() || result.error().kind == platform::ErrorKind::closed) return;
   shell::messageBox(shell::appTitle, "Server failed:\n" + result.error().text);
   shell::quitTray();
 }

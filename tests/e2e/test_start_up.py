@@ -46,26 +46,19 @@ class StartUp(unittest.TestCase):
         self.assertEqual(self.sandbox.opened(), [support.APP_URL])
         self.assertFalse(support.port_accepts())
 
-    def test_variable_wins_even_over_webapp_beside_the_executable_and_may_be_relative(self):
-        bundle = os.path.join(self.sandbox.path, "bundle")
-        os.makedirs(bundle)
-        shutil.copy(support.PROGRAM[0], bundle)
-        self.sandbox.web_folder("bundle/webapp", {"gmc.html": b"beside"})
+    # The order of the sources is the unit table's; here each source is read from the real process.
+    def test_a_relative_variable_is_read_against_the_current_directory(self):
         self.sandbox.web_folder("chosen/", {"gmc.html": b"variable"})
-        program = self.start(program=[os.path.join(bundle, os.path.basename(support.PROGRAM[0]))],
-                             env={"OSTREL_GMC_WEBROOT": "chosen/"})
+        program = self.start(env={"OSTREL_GMC_WEBROOT": "chosen/"})
         program.wait_serving()
         self.assertEqual(self.served_page(), b"variable")
 
-    def test_webapp_beside_the_executable_before_its_folder_and_the_current_directory(self):
+    def test_webapp_beside_a_copy_of_the_program_elsewhere(self):
         bundle = os.path.join(self.sandbox.path, "bundle")
         os.makedirs(bundle)
         shutil.copy(support.PROGRAM[0], bundle)
         self.sandbox.web_folder("bundle/webapp", {"gmc.html": b"beside"})
-        self.sandbox.web_folder("bundle", {"gmc.html": b"exe folder"})
-        self.sandbox.web_folder("webapp", {"gmc.html": b"cwd"})
-        program = self.start(program=[os.path.join(bundle, os.path.basename(support.PROGRAM[0]))],
-                             env={"OSTREL_GMC_WEBROOT": os.path.join(self.sandbox.path, "nowhere")})
+        program = self.start(program=[os.path.join(bundle, os.path.basename(support.PROGRAM[0]))])
         program.wait_serving()
         self.assertEqual(self.served_page(), b"beside")
 

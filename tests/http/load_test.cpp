@@ -138,7 +138,7 @@ TEST_F(Load, ManyConnectionsOfAHundredRequestsEachAllAnsweredExactly) {
     EXPECT_EQ(tally.failed, 0);
     EXPECT_EQ(tally.wrong, 0);
     EXPECT_EQ(tally.correct, connections * requestsPerConnection);
-    EXPECT_TRUE(http::isServerClosed(server.stop().error()));
+    EXPECT_EQ(server.stop().error().kind, platform::ErrorKind::closed);
   }
   if (testsupport::canCountDescriptors()) {
     EXPECT_LE(testsupport::openDescriptors(), descriptorsBefore);

@@ -19,7 +19,7 @@ TEST(ServerLifecycle, CloseEndsServingWithTheClosedResultAndRefusesNewConnection
   EXPECT_EQ(idle.read().body, "hi");
   platform::Result<void> served = server.stop();
   ASSERT_FALSE(served.ok());
-  EXPECT_TRUE(isServerClosed(served.error()));
+  EXPECT_EQ(served.error().kind, platform::ErrorKind::closed);
   EXPECT_TRUE(idle.closedByServer());
   EXPECT_TRUE(connectRefused(server.port()));
 }
@@ -31,7 +31,7 @@ TEST(ServerLifecycle, CloseCutsAnAnswerInProgress) {
   client.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
   std::string start = client.readSome();
   ASSERT_NE(start.find("Transfer-Encoding: chunked"), std::string::npos);
-  EXPECT_TRUE(isServerClosed(server.stop().error()));
+  EXPECT_EQ(server.stop().error().kind, platform::ErrorKind::closed);
   std::string rest = client.readUntilClose();
   EXPECT_LT(start.size() + rest.size(), size);
 }
@@ -44,12 +44,8 @@ TEST(ServerLifecycle, CloseBeforeServeMakesServeReturnAtOnce) {
   std::uint16_t port = listener->port();
   platform::Result<void> served = server.serve(std::move(*listener));
   ASSERT_FALSE(served.ok());
-  EXPECT_TRUE(isServerClosed(served.error()));
+  EXPECT_EQ(served.error().kind, platform::ErrorKind::closed);
   EXPECT_TRUE(connectRefused(port));
-}
-
-TEST(ServerLifecycle, OtherErrorsAreNotTheClosedResult) {
-  EXPECT_FALSE(isServerClosed(platform::Error{"accept tcp 127.0.0.1:8012: Too many open files"}));
 }
 
 TEST(ServerLifecycle, ServingThreadIsFreeWhileConnectionsAreServed) {

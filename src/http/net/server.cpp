@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <latch>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -26,34 +27,14 @@
 namespace http {
 namespace {
 
-constexpr const char* closedText = "server closed";
 constexpr std::chrono::milliseconds firstPause{5};
 constexpr std::chrono::milliseconds longestPause{1000};
 
-// Lets the closing thread wait for work posted to the connections' and the acceptor's threads.
-class Latch {
- public:
-  explicit Latch(std::size_t count) : left_(count) {}
-  void countDown() {
-    std::lock_guard lock(mutex_);
-    if (--left_ == 0) changed_.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return left_ == 0; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t left_;
-};
+platform::Error closedError() { return {"server closed", platform::ErrorKind::closed}; }
 
 unsigned workerCount() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u); }
 
 }  // namespace
-
-bool isServerClosed(const platform::Error& error) { return error.text == closedText; }
 
 // One event loop per serving thread: a connection stays on the thread that accepted it for, so its
 // steps never contend for a lock or wake another thread, and its memory is freed where it was
@@ -172,11 +153,12 @@ void Server::State::closeConnections(bool wait) {
     std::lock_guard lock(mutex);
     open.assign(connections.begin(), connections.end());
   }
-  auto latch = std::make_shared<Latch>(open.size());
+  // Lets the closing thread wait for the close posted to each connection's thread.
+  auto latch = std::make_shared<std::latch>(std::ssize(open));
   for (auto& connection : open) {
     asio::post(connection->executor(), [latch, connection] {
       connection->close();
-      latch->countDown();
+      latch->count_down();
     });
   }
   if (wait) latch->wait();
@@ -200,7 +182,7 @@ platform::Result<void> Server::serve(platform::Listener listener) {
   State& s = *state_;
   {
     std::lock_guard lock(s.mutex);
-    if (s.closing || s.served) return platform::Error{closedText};
+    if (s.closing || s.served) return closedError();
     s.served = true;
     asio::error_code error;
     s.acceptor.emplace(s.acceptLoopContext());
@@ -216,7 +198,7 @@ platform::Result<void> Server::serve(platform::Listener listener) {
   std::unique_lock lock(s.mutex);
   s.changed.wait(lock, [&] { return !s.looping; });
   if (s.failure) return *s.failure;
-  return platform::Error{closedText};
+  return closedError();
 }
 
 platform::Result<void> Server::close() {
@@ -230,7 +212,7 @@ platform::Result<void> Server::close() {
   }
   auto failure = std::make_shared<std::optional<platform::Error>>();
   if (listening) {
-    auto latch = std::make_shared<Latch>(1);
+    auto latch = std::make_shared<std::latch>(1);
     asio::post(s.acceptLoopContext(), [&s, latch, failure] {
       asio::error_code error;
       s.acceptor->close(error);
@@ -239,7 +221,7 @@ platform::Result<void> Server::close() {
             platform::Error{"close tcp " + s.localAddress + ": " + net::socketErrorText(error)};
       }
       s.pause->cancel();
-      latch->countDown();
+      latch->count_down();
     });
     if (!inside) latch->wait();
   }
