@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/ascii.h"
+
 namespace http {
 namespace {
 
@@ -74,10 +76,7 @@ constexpr std::array<std::string_view, 17> htmlTags = {"<!DOCTYPE HTML",
 bool matchesHtmlTag(std::string_view head, std::size_t start, std::string_view tag) {
   if (head.size() - start < tag.size() + 1) return false;
   for (std::size_t i = 0; i < tag.size(); ++i) {
-    unsigned char expected = byteAt(tag, i);
-    unsigned char actual = byteAt(head, start + i);
-    if (expected >= 'A' && expected <= 'Z') actual &= 0xDF;
-    if (actual != expected) return false;
+    if (platform::asciiLower(head[start + i]) != platform::asciiLower(tag[i])) return false;
   }
   return isTagTerminatingByte(byteAt(head, start + tag.size()));
 }
