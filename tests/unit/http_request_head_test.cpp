@@ -12,9 +12,8 @@
 namespace http {
 namespace {
 
-std::filesystem::path corpusFolder() {
-  return std::filesystem::path(__FILE__).parent_path() / ".." / "corpus" / "requests";
-}
+// Request heads exactly as real clients sent them over loopback (the Host rewritten to ours).
+std::filesystem::path corpusFolder() { return GMC_REQUEST_CORPUS; }
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
