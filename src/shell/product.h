@@ -4,6 +4,7 @@
 namespace shell {
 
 inline constexpr const char* appTitle = "Ostrel GM Counter";
-inline constexpr const char* appVersionTitle = "Ostrel GM Counter 1.0.0";
+// The version comes from the build (the project version).
+inline constexpr const char* appVersionTitle = "Ostrel GM Counter " OSTREL_GMC_VERSION;
 
 }  // namespace shell

@@ -1,0 +1,45 @@
+# The installed layout; the packages are made from it.
+# Windows: one folder with the program, its web folder and the texts a user reads.
+# Elsewhere: the program and its web folder together in lib/ostrel-gmc, so that "webapp beside the
+# executable" finds it, a link in bin, and the desktop entry, icons, man page and copyright.
+if(WIN32)
+  install(TARGETS ostrel-gmc RUNTIME DESTINATION .)
+  install(DIRECTORY webapp DESTINATION .)
+  configure_file(packaging/windows/README.txt ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt packaging/THIRD-PARTY-NOTICES.txt DESTINATION .)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  return()
+endif()
+
+set(program_folder lib/ostrel-gmc)
+install(TARGETS ostrel-gmc RUNTIME DESTINATION ${program_folder})
+install(DIRECTORY webapp DESTINATION ${program_folder})
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging/bin)
+file(CREATE_LINK ../${program_folder}/ostrel-gmc ${CMAKE_BINARY_DIR}/packaging/bin/ostrel-gmc SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/bin/ostrel-gmc DESTINATION bin)
+
+install(FILES packaging/linux/ostrel-gmc.desktop DESTINATION share/applications)
+install(FILES packaging/linux/copyright DESTINATION share/doc/ostrel-gmc)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(GZIP gzip REQUIRED)
+set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
+configure_file(packaging/linux/ostrel-gmc.1 ${packaging_out}/ostrel-gmc.1 @ONLY)
+# gzip -n keeps the name and time out of the archive, so the page is the same from every build.
+add_custom_command(
+  OUTPUT ${packaging_out}/ostrel-gmc.1.gz
+  COMMAND ${GZIP} -9nkf ${packaging_out}/ostrel-gmc.1
+  DEPENDS ${packaging_out}/ostrel-gmc.1
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${packaging_out}/icons.stamp
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/icon_pngs.py ${icon_file} ${packaging_out}/icons
+    ostrel-gmc
+  COMMAND ${CMAKE_COMMAND} -E touch ${packaging_out}/icons.stamp
+  DEPENDS ${icon_file} ${CMAKE_SOURCE_DIR}/tools/icon_pngs.py
+  VERBATIM)
+# Made with the program, so that installing after building only the program finds them.
+add_custom_target(gmc_desktop_files DEPENDS ${packaging_out}/ostrel-gmc.1.gz ${packaging_out}/icons.stamp)
+add_dependencies(ostrel-gmc gmc_desktop_files)
+install(FILES ${packaging_out}/ostrel-gmc.1.gz DESTINATION share/man/man1)
+install(DIRECTORY ${packaging_out}/icons/ DESTINATION share/icons/hicolor)
