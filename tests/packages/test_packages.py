@@ -1,0 +1,311 @@
+"""The releases as a user gets them: built once by tools/package into build/packages/dist, then
+unpacked, installed and run. The Debian package runs from an unpacked root, the MSI is installed and
+removed under Wine in a prefix of its own, signing uses a throwaway certificate, and a second build of
+the Windows program in another folder must give the same bytes.
+
+Needs port 8012 and, for the MSI, an X display ($DISPLAY).
+"""
+
+import hashlib
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+import support  # noqa: E402
+
+WORK = ROOT / "build" / "packages"
+DIST = WORK / "dist"
+VERSION = subprocess.run([ROOT / "tools" / "version"], stdout=subprocess.PIPE, text=True,
+                         check=True).stdout.strip()
+NAME = "ostrel-gmc-" + VERSION
+ZIP = DIST / (NAME + "-win64.zip")
+MSI = DIST / (NAME + "-win64.msi")
+DEB = DIST / ("ostrel-gmc_%s_amd64.deb" % VERSION)
+UPGRADE_CODE = "{20150389-09D2-4EE1-B01F-E6ABCE43D2CD}"
+WEBAPP = ROOT / "webapp"
+PACKAGING_OUTPUT = ""
+
+
+def run(command, check=True, **kwargs):
+    """Runs a command and returns its result, output and errors together as text."""
+    result = subprocess.run([str(part) for part in command], stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True, **kwargs)
+    if check and result.returncode != 0:
+        raise AssertionError("%s ended with %d:\n%s" % (command, result.returncode, result.stdout))
+    return result
+
+
+def setUpModule():
+    global PACKAGING_OUTPUT
+    shutil.rmtree(DIST, ignore_errors=True)
+    environment = {key: value for key, value in os.environ.items()
+                   if not key.startswith("OSTREL_GMC_SIGN")}
+    PACKAGING_OUTPUT = run([ROOT / "tools" / "package", DIST], env=environment, timeout=900).stdout
+
+
+def files_under(folder):
+    """Maps each file's path relative to `folder` to its bytes."""
+    folder = pathlib.Path(folder)
+    return {path.relative_to(folder).as_posix(): path.read_bytes()
+            for path in folder.rglob("*") if path.is_file()}
+
+
+def version_string(exe_bytes, key):
+    """The value of a StringFileInfo entry in the exe's version resource (UTF-16LE, zero-ended)."""
+    marker = key.encode("utf-16-le") + b"\0\0"
+    start = exe_bytes.find(marker)
+    if start < 0:
+        return None
+    start += len(marker)
+    while exe_bytes[start:start + 2] == b"\0\0":  # padding to a 32-bit boundary
+        start += 2
+    end = start
+    while exe_bytes[end:end + 2] != b"\0\0":
+        end += 2
+    return exe_bytes[start:end].decode("utf-16-le")
+
+
+class WindowsZip(unittest.TestCase):
+    def test_one_folder_with_program_web_folder_and_texts(self):
+        with zipfile.ZipFile(ZIP) as archive:
+            names = archive.namelist()
+            self.assertEqual({name.split("/")[0] for name in names}, {NAME})
+            files = {name[len(NAME) + 1:]: archive.read(name) for name in names
+                     if not name.endswith("/")}
+        self.assertEqual(
+            {name for name in files if not name.startswith("webapp/")},
+            {"ostrel-gmc.exe", "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"})
+        self.assertEqual({name[len("webapp/"):]: data for name, data in files.items()
+                          if name.startswith("webapp/")}, files_under(WEBAPP))
+        readme = files["README.txt"].decode()
+        for text in ("Extract the folder first", "choose Exit", "webapp folder", VERSION):
+            self.assertIn(text, readme)
+        self.assertIn(b"Copyright (c) 2026 Ostrel", files["LICENSE.txt"])
+        notices = files["THIRD-PARTY-NOTICES.txt"].decode()
+        for text in ("mingw-w64", "winpthreads", "GCC RUNTIME LIBRARY EXCEPTION", "Boost Software"):
+            self.assertIn(text, notices)
+
+    def test_version_resource_carries_the_project_version_and_the_maker(self):
+        with zipfile.ZipFile(ZIP) as archive:
+            exe = archive.read(NAME + "/ostrel-gmc.exe")
+        expected = {"CompanyName": "Ostrel", "LegalCopyright": "Copyright (c) 2026 Ostrel",
+                    "ProductName": "Ostrel GM Counter", "ProductVersion": VERSION,
+                    "FileVersion": VERSION + ".0", "OriginalFilename": "ostrel-gmc.exe"}
+        self.assertEqual({key: version_string(exe, key) for key in expected}, expected)
+
+    def test_packaging_says_that_nothing_was_signed(self):
+        self.assertIn("No OSTREL_GMC_SIGN_CERT given: the program and the MSI are not signed.",
+                      PACKAGING_OUTPUT)
+
+
+class DebianPackage(unittest.TestCase):
+    def setUp(self):
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="gmc-deb-"))
+        self.addCleanup(shutil.rmtree, self.root, True)
+        run(["dpkg-deb", "-x", DEB, self.root])
+
+    def field(self, name):
+        return run(["dpkg-deb", "-f", DEB, name]).stdout.strip()
+
+    def test_runs_from_the_unpacked_root_on_its_own_web_folder(self):
+        self.assertTrue(os.path.islink(self.root / "usr/bin/ostrel-gmc"))
+        self.assertEqual(files_under(self.root / "usr/lib/ostrel-gmc/webapp"), files_under(WEBAPP))
+        sandbox = support.Sandbox()
+        self.addCleanup(sandbox.remove)
+        self.assertFalse(support.port_accepts(), "something already listens on 8012")
+        program = support.Program(sandbox, program=[str(self.root / "usr/bin/ostrel-gmc")])
+        self.addCleanup(program.stop)
+        program.wait_serving()
+        self.assertEqual(support.get("/gmc.html").body, (WEBAPP / "gmc.html").read_bytes())
+        self.assertEqual(program.stop(), (0, ""))
+
+    def test_dependencies_come_from_the_binary(self):
+        depends = self.field("Depends")
+        for library in ("libc6 (>=", "libstdc++6 (>=", "libgcc-s1 (>="):
+            self.assertIn(library, depends)
+        self.assertEqual(self.field("Version"), VERSION)
+        self.assertIn("xdg-utils", self.field("Recommends"))
+
+    def test_desktop_entry_icons_and_man_page(self):
+        entry = self.root / "usr/share/applications/ostrel-gmc.desktop"
+        result = run(["desktop-file-validate", entry], check=False)
+        self.assertEqual((result.returncode, result.stdout), (0, ""))
+        icons = {path.parent.parent.name
+                 for path in (self.root / "usr/share/icons/hicolor").glob("*/apps/ostrel-gmc.png")}
+        self.assertEqual(icons, {"%dx%d" % (side, side) for side in (16, 32, 48, 64, 128, 256)})
+        page = run(["man", "-l", self.root / "usr/share/man/man1/ostrel-gmc.1.gz"],
+                   env=dict(os.environ, MANWIDTH="100")).stdout
+        self.assertIn("OSTREL_GMC_WEBROOT", page)
+
+    def test_lintian_finds_no_error_or_warning(self):
+        result = run(["lintian", "--fail-on", "error,warning", DEB], check=False)
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+
+REG_VALUE = re.compile(r"^ {4}(\S+) {4}REG_\w+ {4}(.*)$", re.MULTILINE)
+
+
+class Wine:
+    """A Wine prefix of the MSI tests' own, with winebrowser opening nothing."""
+
+    def __init__(self):
+        self.env = dict(os.environ, WINEPREFIX=str(WORK / "wineprefix"), WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.env.pop("OSTREL_GMC_WEBROOT", None)
+        self.drive = WORK / "wineprefix" / "drive_c"
+        # A wineserver started outside this network namespace would make the sockets there.
+        self.stop()
+        if not (WORK / "wineprefix" / "system.reg").exists():
+            run(["wineboot", "--init"], env=self.env, timeout=300)
+        self.wine("reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d",
+                  "/bin/true", "/f")
+
+    def wine(self, *arguments, check=True):
+        return run(["wine"] + list(arguments), check=check, env=self.env, timeout=300)
+
+    def start(self, program):
+        return subprocess.Popen(["wine", program], env=self.env, cwd=str(self.drive),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        run(["wineserver", "-k"], check=False, env=self.env)
+
+    def uninstall_entries(self):
+        """The DisplayVersion of each uninstall entry named Ostrel GM Counter."""
+        output = self.wine("reg", "query",
+                           r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall", "/s").stdout
+        versions = []
+        for key in output.replace("\r", "").split("\n\n"):
+            values = dict(REG_VALUE.findall(key))
+            if values.get("DisplayName") == "Ostrel GM Counter":
+                versions.append(values.get("DisplayVersion"))
+        return versions
+
+
+def msi_table(table):
+    rows = run(["msiinfo", "export", MSI, table]).stdout.splitlines()[3:]
+    return [row.split("\t") for row in rows]
+
+
+class WindowsInstaller(unittest.TestCase):
+    def test_upgrade_code_is_fixed_and_older_versions_are_replaced(self):
+        upgrades = {row[-1]: row for row in msi_table("Upgrade")}
+        self.assertEqual(upgrades["WIX_UPGRADE_DETECTED"][:3], [UPGRADE_CODE, "", VERSION])
+        self.assertIn("RemoveExistingProducts", [row[0] for row in msi_table("InstallExecuteSequence")])
+        properties = dict(row[:2] for row in msi_table("Property"))
+        self.assertEqual((properties["ALLUSERS"], properties["ProductVersion"]), ("1", VERSION))
+
+    def test_install_run_and_remove_under_wine(self):
+        wine = Wine()
+        self.addCleanup(wine.stop)
+        folder = wine.drive / "Program Files" / "Ostrel GM Counter"
+        windows_msi = "Z:" + str(MSI).replace("/", "\\")
+        wine.wine("msiexec", "/i", windows_msi, "/qn")
+        self.addCleanup(wine.wine, "msiexec", "/x", windows_msi, "/qn", check=False)
+
+        self.assertEqual(files_under(folder / "webapp"), files_under(WEBAPP))
+        self.assertTrue((folder / "ostrel-gmc.exe").is_file())
+        self.assertEqual(len(list(wine.drive.rglob("Ostrel GM Counter.lnk"))), 1)
+        self.assertEqual(wine.uninstall_entries(), [VERSION])
+
+        self.assertFalse(support.port_accepts(), "something already listens on 8012")
+        program = wine.start(r"C:\Program Files\Ostrel GM Counter\ostrel-gmc.exe")
+        try:
+            support.wait_until(lambda: support.port_accepts() or program.poll() is not None, 60,
+                               "the installed program")
+            self.assertEqual(support.get("/gmc.html").body, (WEBAPP / "gmc.html").read_bytes())
+        finally:
+            program.kill()
+            program.wait()
+            wine.stop()
+
+        wine.wine("msiexec", "/x", windows_msi, "/qn")
+        self.assertFalse(folder.exists())
+        self.assertEqual(list(wine.drive.rglob("Ostrel GM Counter.lnk")), [])
+        self.assertEqual(wine.uninstall_entries(), [])
+
+
+class Signing(unittest.TestCase):
+    """A throwaway self-signed code-signing certificate; its password lives only in a file."""
+
+    PASSWORD = "throwaway-%d" % os.getpid()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.keys = pathlib.Path(tempfile.mkdtemp(prefix="gmc-sign-"))
+        keys = cls.keys
+        run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+             "-subj", "/CN=Ostrel GM Counter test signing", "-keyout", keys / "key.pem",
+             "-out", keys / "cert.pem", "-addext", "keyUsage=critical,digitalSignature",
+             "-addext", "extendedKeyUsage=codeSigning"])
+        (keys / "password").write_text(cls.PASSWORD)
+        (keys / "wrong").write_text("not-" + cls.PASSWORD)
+        run(["openssl", "pkcs12", "-export", "-inkey", keys / "key.pem", "-in", keys / "cert.pem",
+             "-out", keys / "cert.p12", "-passout", "file:%s" % (keys / "password")])
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.keys, ignore_errors=True)
+
+    def release(self, output, password_file):
+        environment = dict(os.environ, OSTREL_GMC_SIGN_CERT=str(self.keys / "cert.p12"),
+                           OSTREL_GMC_SIGN_PASS_FILE=str(password_file))
+        shutil.rmtree(output, ignore_errors=True)
+        result = run([ROOT / "tools" / "windows-release", output], check=False, env=environment,
+                     timeout=600)
+        self.assertNotIn(self.PASSWORD, result.stdout)
+        return result
+
+    def verify(self, path):
+        return run(["osslsigncode", "verify", "-CAfile", self.keys / "cert.pem", "-in", path],
+                   check=False)
+
+    def test_program_and_msi_carry_valid_signatures(self):
+        output = WORK / "signed"
+        result = self.release(output, self.keys / "password")
+        self.assertEqual(result.returncode, 0, result.stdout)
+        unpacked = output / "unpacked"
+        with zipfile.ZipFile(output / ZIP.name) as archive:
+            archive.extractall(unpacked)
+        run(["msiextract", "-C", unpacked / "msi", output / MSI.name])
+        programs = [unpacked / NAME / "ostrel-gmc.exe"] + list((unpacked / "msi").rglob("ostrel-gmc.exe"))
+        self.assertEqual(len(programs), 2)
+        for path in programs + [output / MSI.name]:
+            verified = self.verify(path)
+            self.assertEqual(verified.returncode, 0, verified.stdout)
+            self.assertIn("Signature verification: ok", verified.stdout)
+        # The check itself refuses what is not signed.
+        self.assertNotEqual(self.verify(DIST / MSI.name).returncode, 0)
+
+    def test_wrong_password_fails_clearly_and_leaves_nothing(self):
+        output = WORK / "wrong-password"
+        result = self.release(output, self.keys / "wrong")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("Signing ostrel-gmc.exe failed", result.stdout)
+        self.assertIn("Wrong password?", result.stdout)
+        self.assertEqual(list(output.glob("*")) if output.exists() else [], [])
+
+
+class Reproducible(unittest.TestCase):
+    def test_a_second_clean_build_in_another_folder_gives_the_same_program(self):
+        again = WORK / "windows-again"
+        shutil.rmtree(again, ignore_errors=True)
+        run(["cmake", "--preset", "windows", "-B", again, "-DOSTREL_TESTS=OFF"], cwd=ROOT)
+        run(["cmake", "--build", again, "--target", "ostrel-gmc", "-j", str(os.cpu_count())],
+            timeout=1200)
+        first, second = (hashlib.sha256(path.read_bytes()).hexdigest()
+                         for path in (ROOT / "build/windows/ostrel-gmc.exe", again / "ostrel-gmc.exe"))
+        self.assertEqual(first, second)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
