@@ -1,4 +1,4 @@
-"""The releases as a user gets them: built once by tools/package into build/packages/dist, then
+"""The releases as a user gets them: built once by tools/package into build/releases/dist, then
 unpacked, installed and run. The Debian package runs from an unpacked root, the MSI is installed and
 removed under Wine in a prefix of its own, signing uses a throwaway certificate, and a second build of
 the Windows program in another folder must give the same bytes.
@@ -21,7 +21,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import support  # noqa: E402
 
-WORK = ROOT / "build" / "packages"
+WORK = ROOT / "build" / "releases"
 DIST = WORK / "dist"
 VERSION = subprocess.run([ROOT / "tools" / "version"], stdout=subprocess.PIPE, text=True,
                          check=True).stdout.strip()
