@@ -296,15 +296,16 @@ class Signing(unittest.TestCase):
 
 
 class Reproducible(unittest.TestCase):
-    def test_a_second_clean_build_in_another_folder_gives_the_same_program(self):
+    def test_a_second_clean_build_in_another_folder_gives_the_program_that_ships(self):
         again = WORK / "windows-again"
         shutil.rmtree(again, ignore_errors=True)
         run(["cmake", "--preset", "windows", "-B", again, "-DOSTREL_TESTS=OFF"], cwd=ROOT)
         run(["cmake", "--build", again, "--target", "ostrel-gmc", "-j", str(os.cpu_count())],
             timeout=1200)
-        first, second = (hashlib.sha256(path.read_bytes()).hexdigest()
-                         for path in (ROOT / "build/windows/ostrel-gmc.exe", again / "ostrel-gmc.exe"))
-        self.assertEqual(first, second)
+        with zipfile.ZipFile(ZIP) as archive:
+            shipped = archive.read(NAME + "/ostrel-gmc.exe")
+        self.assertEqual(hashlib.sha256((again / "ostrel-gmc.exe").read_bytes()).hexdigest(),
+                         hashlib.sha256(shipped).hexdigest())
 
 
 if __name__ == "__main__":
