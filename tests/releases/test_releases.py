@@ -200,7 +200,8 @@ class WindowsInstaller(unittest.TestCase):
     def test_upgrade_code_is_fixed_and_older_versions_are_replaced(self):
         upgrades = {row[-1]: row for row in msi_table("Upgrade")}
         self.assertEqual(upgrades["WIX_UPGRADE_DETECTED"][:3], [UPGRADE_CODE, "", VERSION])
-        self.assertIn("RemoveExistingProducts", [row[0] for row in msi_table("InstallExecuteSequence")])
+        sequence = [row[0] for row in msi_table("InstallExecuteSequence")]
+        self.assertIn("RemoveExistingProducts", sequence)
         properties = dict(row[:2] for row in msi_table("Property"))
         self.assertEqual((properties["ALLUSERS"], properties["ProductVersion"]), ("1", VERSION))
 
@@ -277,7 +278,8 @@ class Signing(unittest.TestCase):
         with zipfile.ZipFile(output / ZIP.name) as archive:
             archive.extractall(unpacked)
         run(["msiextract", "-C", unpacked / "msi", output / MSI.name])
-        programs = [unpacked / NAME / "ostrel-gmc.exe"] + list((unpacked / "msi").rglob("ostrel-gmc.exe"))
+        programs = [unpacked / NAME / "ostrel-gmc.exe"]
+        programs += list((unpacked / "msi").rglob("ostrel-gmc.exe"))
         self.assertEqual(len(programs), 2)
         for path in programs + [output / MSI.name]:
             verified = self.verify(path)
