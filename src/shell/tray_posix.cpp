@@ -1,30 +1,63 @@
-// Linux has no notification area here yet: the icon and tooltip are only remembered, the items live
-// in the core, and the loop waits for a quit or for a close request from outside (SIGINT, SIGTERM,
-// SIGHUP).
+// The notification-area icon on Linux: a StatusNotifierItem with its menu on the session bus. The
+// loop owns the bus connection and is the only thread that touches it; the tray operations change
+// trayFace() from any task and wake the loop, which announces each change. Without a session bus
+// the program still serves: the loop then only waits for a quit or a close request from outside
+// (SIGINT, SIGTERM, SIGHUP).
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <systemd/sd-bus.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
+#include <limits>
 #include <mutex>
 #include <string>
-#include <vector>
+#include <utility>
 
+#include "platform/system_error.h"
+#include "platform/utf.h"
+#include "shell/dbus_menu_posix.h"
+#include "shell/status_notifier_posix.h"
 #include "shell/tray.h"
 #include "shell/tray_core.h"
+#include "shell/tray_face_posix.h"
 
 namespace shell {
 namespace {
 
-struct PosixTray {
+struct PosixLoop {
   std::mutex mutex;
-  std::condition_variable endRequested;
+  std::condition_variable changed;
   bool ending = false;
-  std::vector<unsigned char> icon;
-  std::string tooltip;
+  bool onBus = false;  // the item is published: a quit waits until it has left the bus
+  int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 };
 
-PosixTray& tray() {
-  static PosixTray instance;
+PosixLoop& loop() {
+  static PosixLoop instance;
   return instance;
+}
+
+void wakeLoop() {
+  const std::uint64_t one = 1;
+  if (write(loop().wake, &one, sizeof(one)) < 0 && errno != EAGAIN) {
+    logTray("cannot wake the tray loop: " + platform::systemErrorText(errno));
+  }
+}
+
+// Records a change of the face and lets the loop announce it.
+template <class Change>
+void changeFace(Change change) {
+  {
+    TrayFace& face = trayFace();
+    std::scoped_lock lock(face.mutex);
+    change(face);
+  }
+  wakeLoop();
 }
 
 sigset_t closeSignals() {
@@ -38,10 +71,23 @@ sigset_t closeSignals() {
 
 void endLoop() {
   {
-    std::scoped_lock lock(tray().mutex);
-    tray().ending = true;
+    std::scoped_lock lock(loop().mutex);
+    loop().ending = true;
   }
-  tray().endRequested.notify_all();
+  wakeLoop();
+}
+
+bool ending() {
+  std::scoped_lock lock(loop().mutex);
+  return loop().ending;
+}
+
+void setOnBus(bool onBus) {
+  {
+    std::scoped_lock lock(loop().mutex);
+    loop().onBus = onBus;
+  }
+  loop().changed.notify_all();
 }
 
 // The signals stay blocked in every thread, so they wait here instead of ending the process.
@@ -49,18 +95,120 @@ void awaitCloseSignal() {
   const sigset_t set = closeSignals();
   int received = 0;
   if (const int failure = sigwait(&set, &received); failure != 0) {
-    logTray("cannot wait for close signals: error " + std::to_string(failure));
+    logTray("cannot wait for close signals: error " + platform::systemErrorText(failure));
     return;
   }
   quitTray();
 }
 
+sd_bus* connectItem() {
+  sd_bus* bus = nullptr;
+  if (const int opened = sd_bus_open_user(&bus); opened < 0) {
+    logTray("no session bus (" + platform::systemErrorText(-opened) + "); serving without an icon");
+    return nullptr;
+  }
+  if (const int published = publishItem(bus); published < 0) {
+    logTray("cannot show the icon on the session bus (" + platform::systemErrorText(-published) +
+            "); serving without it");
+    sd_bus_flush_close_unref(bus);
+    return nullptr;
+  }
+  setOnBus(true);
+  return bus;
+}
+
+void leaveBus(sd_bus* bus) {
+  if (bus != nullptr) sd_bus_flush_close_unref(bus);
+  setOnBus(false);
+}
+
+void announceChanges(sd_bus* bus) {
+  FaceChanges changes;
+  std::uint32_t revision = 0;
+  {
+    TrayFace& face = trayFace();
+    std::scoped_lock lock(face.mutex);
+    std::swap(changes, face.changes);
+    revision = face.revision;
+  }
+  announceItemChanges(bus, changes);
+  announceMenuChanges(bus, changes, revision);
+}
+
+int pollTimeout(sd_bus* bus) {
+  std::uint64_t until = 0;
+  if (sd_bus_get_timeout(bus, &until) < 0 || until == std::numeric_limits<std::uint64_t>::max()) {
+    return -1;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const std::uint64_t nowMicros = std::uint64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+  if (until <= nowMicros) return 0;
+  return static_cast<int>(std::min<std::uint64_t>((until - nowMicros + 999) / 1000, 60000));
+}
+
+// Handles what is due on the bus; false when the connection is lost.
+bool processBus(sd_bus* bus) {
+  announceChanges(bus);
+  for (;;) {
+    const int processed = sd_bus_process(bus, nullptr);
+    if (processed == 0) return true;
+    if (processed < 0) {
+      logTray("lost the session bus (" + platform::systemErrorText(-processed) +
+              "); serving without an icon");
+      return false;
+    }
+  }
+}
+
+void serve(sd_bus* bus) {
+  while (!ending()) {
+    if (bus != nullptr && !processBus(bus)) {
+      leaveBus(bus);
+      bus = nullptr;
+    }
+    pollfd watched[2] = {{loop().wake, POLLIN, 0}, {-1, 0, 0}};
+    if (bus != nullptr) {
+      watched[1] = {sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0};
+    }
+    if (poll(watched, bus != nullptr ? 2 : 1, bus != nullptr ? pollTimeout(bus) : -1) < 0 &&
+        errno != EINTR) {
+      logTray("tray loop cannot wait: " + platform::systemErrorText(errno));
+      return;
+    }
+    std::uint64_t wakes = 0;
+    (void)read(loop().wake, &wakes, sizeof(wakes));
+  }
+  leaveBus(bus);
+}
+
+// The caller holds the face's mutex.
+void placeMenuEntry(TrayFace& face, MenuEntry entry) {
+  const std::uint32_t id = entry.id;
+  trayCore().placeEntry(id, [&](std::size_t position) {
+    face.entries.insert(face.entries.begin() + static_cast<std::ptrdiff_t>(position),
+                        std::move(entry));
+    return true;
+  });
+  ++face.revision;
+  face.changes.layout = true;
+}
+
+bool showable(const std::string& text) {
+  return text.find('\0') == std::string::npos && platform::isValidUtf8(text);
+}
+
 }  // namespace
+
+TrayFace& trayFace() {
+  static TrayFace instance;
+  return instance;
+}
 
 void prepareTraySignals() {
   const sigset_t set = closeSignals();
   if (const int failure = pthread_sigmask(SIG_BLOCK, &set, nullptr); failure != 0) {
-    logTray("cannot block close signals: error " + std::to_string(failure));
+    logTray("cannot block close signals: " + platform::systemErrorText(failure));
   }
 }
 
@@ -68,38 +216,72 @@ void runTray(std::function<void()> onReady, std::function<void()> onExit) {
   trayCore().setExitCallback(std::move(onExit));
   prepareTraySignals();
   startTrayTask(awaitCloseSignal);
+  // A quit before the loop started has nothing to take off the bus.
+  sd_bus* bus = ending() ? nullptr : connectItem();
   startTrayTask(std::move(onReady));
-  {
-    std::unique_lock lock(tray().mutex);
-    tray().endRequested.wait(lock, [] { return tray().ending; });
-  }
-  // As when the window is destroyed elsewhere: a quit may have run the callback already, or may
-  // still be running it.
+  serve(bus);
+  // A quit may have run the callback already, or may still be running it.
   trayCore().runExitOnce();
   awaitTrayExit();
 }
 
 void setTrayIcon(std::span<const unsigned char> ico) {
-  std::scoped_lock lock(tray().mutex);
-  tray().icon.assign(ico.begin(), ico.end());
+  auto pictures = iconPixmaps(ico);
+  if (!pictures) {
+    logTray(pictures.error().text);
+    return;
+  }
+  changeFace([&](TrayFace& face) {
+    face.pictures = std::move(*pictures);
+    face.changes.picture = true;
+  });
 }
 
 void setTrayTooltip(const std::string& text) {
-  std::scoped_lock lock(tray().mutex);
-  tray().tooltip = text;
+  if (!showable(text)) {
+    logTray("tooltip holds a zero character or is not UTF-8; the previous one stays");
+    return;
+  }
+  changeFace([&](TrayFace& face) {
+    face.tooltip = text;
+    face.changes.tooltip = true;
+  });
 }
 
 TrayItem& addTrayItem(const std::string& title, const std::string& tooltip) {
-  return trayCore().addItem(title, tooltip);
+  TrayItem& item = trayCore().addItem(title, tooltip);
+  if (!showable(title)) {
+    logTray("menu title holds a zero character or is not UTF-8; entry " + std::to_string(item.id) +
+            " left out");
+    return item;
+  }
+  changeFace([&](TrayFace& face) { placeMenuEntry(face, MenuEntry{item.id, false, title, true}); });
+  return item;
 }
 
-void disableTrayItem(TrayItem& item) { trayCore().disable(item); }
+void disableTrayItem(TrayItem& item) {
+  trayCore().disable(item);
+  changeFace([&](TrayFace& face) {
+    const auto entry = std::find_if(face.entries.begin(), face.entries.end(),
+                                    [&item](const MenuEntry& each) { return each.id == item.id; });
+    if (entry == face.entries.end()) return;
+    entry->enabled = false;
+    face.changes.disabled.push_back(item.id);
+  });
+}
 
-void addTraySeparator() { trayCore().nextId(); }
+void addTraySeparator() {
+  const std::uint32_t id = trayCore().nextId();
+  changeFace([&](TrayFace& face) { placeMenuEntry(face, MenuEntry{id, true, "", true}); });
+}
 
 void quitTray() {
   trayCore().quitOnce([] {
     endLoop();
+    {
+      std::unique_lock lock(loop().mutex);
+      loop().changed.wait(lock, [] { return !loop().onBus; });
+    }
     trayCore().runExitOnce();
   });
 }

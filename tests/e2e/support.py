@@ -17,6 +17,9 @@ ADDRESS = ("127.0.0.1", PORT)
 APP_URL = "http://127.0.0.1:8012/gmc.html"
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
+# What the Linux program says when it finds no session bus, as in these tests: no desktop at all.
+NO_DESKTOP_LINE = "tray: no session bus (No such file or directory); serving without an icon\n"
+
 PLATFORM = "linux"
 PROGRAM = []
 
@@ -92,11 +95,14 @@ class Sandbox:
 
 
 class Program:
-    """The real launcher, started in `cwd` with the sandbox's PATH."""
+    """The real launcher, started in `cwd` with the sandbox's PATH, with no display and no session bus
+    (so notices go to standard error)."""
 
     def __init__(self, sandbox, cwd=None, env=None, program=None):
         environment = dict(os.environ)
-        environment.pop("OSTREL_GMC_WEBROOT", None)
+        for name in ("OSTREL_GMC_WEBROOT", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"):
+            environment.pop(name, None)
+        environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(sandbox.path, "no-bus")
         environment["PATH"] = sandbox.bin + os.pathsep + environment.get("PATH", "")
         environment.update(env or {})
         self.process = subprocess.Popen(

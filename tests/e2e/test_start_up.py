@@ -34,7 +34,7 @@ class StartUp(unittest.TestCase):
     def served_page(self):
         return support.get("/gmc.html").body
 
-    def test_serves_current_directory_webapp_and_opens_the_browser_once(self):
+    def test_serves_without_desktop_from_the_current_directory_and_opens_the_browser_once(self):
         self.sandbox.web_folder(pages={"gmc.html": b"cwd webapp"})
         program = self.start()
         program.wait_serving()
@@ -42,7 +42,7 @@ class StartUp(unittest.TestCase):
         support.wait_until(lambda: self.sandbox.opened(), 10, "the browser launch")
         status, err = program.stop()
         self.assertEqual(status, 0)
-        self.assertEqual(err, "")
+        self.assertEqual(err, support.NO_DESKTOP_LINE)
         self.assertEqual(self.sandbox.opened(), [support.APP_URL])
         self.assertFalse(support.port_accepts())
 

@@ -1,0 +1,27 @@
+// The tray's menu on the session bus, as com.canonical.dbusmenu has it: the entries of trayFace()
+// under one root, and clicks offered to the tray core as the Windows menu's commands are.
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "shell/tray_face_posix.h"
+
+namespace shell {
+
+inline constexpr const char* menuPath = "/MenuBar";
+
+// Serves the menu object on `bus`; a negative error number when the bus refuses it.
+int serveMenu(sd_bus* bus);
+
+// LayoutUpdated for added entries, ItemsPropertiesUpdated for disabled ones.
+void announceMenuChanges(sd_bus* bus, const FaceChanges& changes, std::uint32_t revision);
+
+// The label that shows `title`: an underscore marks the next character as an access key, so each
+// is doubled.
+std::string menuLabel(std::string_view title);
+
+}  // namespace shell

@@ -1,0 +1,191 @@
+#include "shell/status_notifier_posix.h"
+
+#include <unistd.h>
+
+#include <mutex>
+#include <string_view>
+
+#include "platform/system_error.h"
+#include "shell/dbus_menu_posix.h"
+#include "shell/dbus_message_posix.h"
+#include "shell/product.h"
+#include "shell/tray_core.h"
+
+namespace shell {
+namespace {
+
+constexpr const char* itemPath = "/StatusNotifierItem";
+constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
+constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* watcherPath = "/StatusNotifierWatcher";
+constexpr const char* itemId = "ostrel-gmc";
+constexpr const char* watcherAppears =
+    "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+    "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='org.kde."
+    "StatusNotifierWatcher'";
+
+const std::string& itemName() {
+  static const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
+  return name;
+}
+
+using Getter = int (*)(sd_bus_message* reply);
+
+// Adapts a getter that only writes its value to sd-bus's property callback.
+template <Getter get>
+int property(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+             sd_bus_error*) {
+  return get(reply);
+}
+
+int category(sd_bus_message* reply) {
+  return sd_bus_message_append(reply, "s", "ApplicationStatus");
+}
+int id(sd_bus_message* reply) { return sd_bus_message_append(reply, "s", itemId); }
+int title(sd_bus_message* reply) { return sd_bus_message_append(reply, "s", appTitle); }
+int status(sd_bus_message* reply) { return sd_bus_message_append(reply, "s", "Active"); }
+int noWindow(sd_bus_message* reply) { return sd_bus_message_append(reply, "i", 0); }
+int noName(sd_bus_message* reply) { return sd_bus_message_append(reply, "s", ""); }
+int noPictures(sd_bus_message* reply) { return sd_bus_message_append(reply, "a(iiay)", 0); }
+int isMenu(sd_bus_message* reply) { return sd_bus_message_append(reply, "b", 1); }
+int menu(sd_bus_message* reply) { return sd_bus_message_append(reply, "o", menuPath); }
+
+int pictures(sd_bus_message* reply) {
+  TrayFace& face = trayFace();
+  std::scoped_lock lock(face.mutex);
+  BusWriter writer(reply);
+  writer.open('a', "(iiay)");
+  for (const IconPixmap& picture : face.pictures) {
+    writer.open('r', "iiay").append("ii", picture.width, picture.height);
+    writer.bytes(picture.argb.data(), picture.argb.size()).close();
+  }
+  return writer.close().result();
+}
+
+// The body may hold markup, so the text's own angle brackets and ampersands are written as such.
+std::string markupText(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '&') {
+      escaped += "&amp;";
+    } else if (c == '<') {
+      escaped += "&lt;";
+    } else if (c == '>') {
+      escaped += "&gt;";
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+int tooltip(sd_bus_message* reply) {
+  TooltipLines lines;
+  {
+    TrayFace& face = trayFace();
+    std::scoped_lock lock(face.mutex);
+    lines = tooltipLines(face.tooltip);
+  }
+  BusWriter writer(reply);
+  writer.open('r', "sa(iiay)ss").append("s", "").open('a', "(iiay)").close();
+  return writer.append("ss", lines.title.c_str(), markupText(lines.body).c_str()).close().result();
+}
+
+// The host shows the menu itself (ItemIsMenu); calls from hosts that ask the item anyway are
+// answered and change nothing.
+int ignorePointer(sd_bus_message* call, void*, sd_bus_error*) {
+  return sd_bus_reply_method_return(call, "");
+}
+
+const sd_bus_vtable itemVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_PROPERTY("Category", "s", property<category>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Id", "s", property<id>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Title", "s", property<title>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Status", "s", property<status>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("WindowId", "i", property<noWindow>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("IconName", "s", property<noName>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("IconPixmap", "a(iiay)", property<pictures>, 0, 0),
+    SD_BUS_PROPERTY("OverlayIconName", "s", property<noName>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("OverlayIconPixmap", "a(iiay)", property<noPictures>, 0,
+                    SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("AttentionIconName", "s", property<noName>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("AttentionIconPixmap", "a(iiay)", property<noPictures>, 0,
+                    SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("AttentionMovieName", "s", property<noName>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", property<tooltip>, 0, 0),
+    SD_BUS_PROPERTY("ItemIsMenu", "b", property<isMenu>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Menu", "o", property<menu>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_METHOD("ContextMenu", "ii", "", ignorePointer, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Activate", "ii", "", ignorePointer, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("SecondaryActivate", "ii", "", ignorePointer, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Scroll", "is", "", ignorePointer, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_SIGNAL("NewTitle", "", 0),
+    SD_BUS_SIGNAL("NewIcon", "", 0),
+    SD_BUS_SIGNAL("NewAttentionIcon", "", 0),
+    SD_BUS_SIGNAL("NewOverlayIcon", "", 0),
+    SD_BUS_SIGNAL("NewToolTip", "", 0),
+    SD_BUS_SIGNAL("NewStatus", "s", 0),
+    SD_BUS_VTABLE_END};
+
+int registered(sd_bus_message* reply, void*, sd_bus_error*) {
+  if (const sd_bus_error* error = sd_bus_message_get_error(reply); error != nullptr) {
+    logTray(std::string("no StatusNotifierWatcher took the icon (") + error->message +
+            "); it shows when a panel starts one");
+  }
+  return 0;
+}
+
+void registerItem(sd_bus* bus) {
+  const int called = sd_bus_call_method_async(bus, nullptr, watcherName, watcherPath, watcherName,
+                                              "RegisterStatusNotifierItem", registered, nullptr,
+                                              "s", itemName().c_str());
+  if (called < 0)
+    logTray("cannot ask the watcher to show the icon: " + platform::systemErrorText(-called));
+}
+
+// A watcher that starts later, or again after its panel restarted, knows nothing of the item.
+int watcherChanged(sd_bus_message* signal, void*, sd_bus_error*) {
+  const char* name = nullptr;
+  const char* previousOwner = nullptr;
+  const char* owner = nullptr;
+  if (sd_bus_message_read(signal, "sss", &name, &previousOwner, &owner) < 0) return 0;
+  if (std::string_view(owner).empty()) return 0;
+  registerItem(sd_bus_message_get_bus(signal));
+  return 0;
+}
+
+}  // namespace
+
+int publishItem(sd_bus* bus) {
+  if (const int served =
+          sd_bus_add_object_vtable(bus, nullptr, itemPath, itemInterface, itemVtable, nullptr);
+      served < 0) {
+    return served;
+  }
+  if (const int served = serveMenu(bus); served < 0) return served;
+  if (const int watched = sd_bus_add_match(bus, nullptr, watcherAppears, watcherChanged, nullptr);
+      watched < 0) {
+    return watched;
+  }
+  if (const int named = sd_bus_request_name(bus, itemName().c_str(), 0); named < 0) return named;
+  registerItem(bus);
+  return 0;
+}
+
+void announceItemChanges(sd_bus* bus, const FaceChanges& changes) {
+  if (changes.picture && sd_bus_emit_signal(bus, itemPath, itemInterface, "NewIcon", "") < 0) {
+    logTray("cannot announce the new picture");
+  }
+  if (changes.tooltip && sd_bus_emit_signal(bus, itemPath, itemInterface, "NewToolTip", "") < 0) {
+    logTray("cannot announce the new tooltip");
+  }
+}
+
+TooltipLines tooltipLines(const std::string& text) {
+  const std::size_t lineEnd = text.find('\n');
+  if (lineEnd == std::string::npos) return {text, ""};
+  return {text.substr(0, lineEnd), text.substr(lineEnd + 1)};
+}
+
+}  // namespace shell

@@ -1,0 +1,27 @@
+// The tray's icon on the session bus, as org.kde.StatusNotifierItem has it: picture, tooltip and
+// menu of trayFace(), handed to the panel's watcher now and again whenever a watcher appears.
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include <string>
+
+#include "shell/tray_face_posix.h"
+
+namespace shell {
+
+// Serves the item and its menu on `bus`, takes a name of its own and registers it with the watcher
+// (a missing watcher is only logged). A negative error number when the bus refuses.
+int publishItem(sd_bus* bus);
+
+// NewIcon and NewToolTip for what changed.
+void announceItemChanges(sd_bus* bus, const FaceChanges& changes);
+
+// The tooltip's title and body from the facility's text: its first line, and the rest.
+struct TooltipLines {
+  std::string title;
+  std::string body;
+};
+TooltipLines tooltipLines(const std::string& text);
+
+}  // namespace shell

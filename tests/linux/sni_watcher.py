@@ -1,0 +1,72 @@
+"""A StatusNotifierWatcher of our own for the desktop tests: owns the watcher's name on the session
+bus, takes registrations, and reports each on standard output as "registered SERVICE" and, when the
+item's owner leaves the bus, "unregistered SERVICE"."""
+
+import sys
+
+import dbus
+import dbus.mainloop.glib
+import dbus.service
+from gi.repository import GLib
+
+WATCHER = "org.kde.StatusNotifierWatcher"
+
+
+def report(*words):
+    print(*words, flush=True)
+
+
+class Watcher(dbus.service.Object):
+    def __init__(self, bus):
+        super().__init__(bus, "/StatusNotifierWatcher")
+        self.bus = bus
+        self.items = {}  # service -> unique name of its owner
+        bus.add_signal_receiver(self.owner_changed, "NameOwnerChanged", "org.freedesktop.DBus")
+
+    @dbus.service.method(WATCHER, in_signature="s", out_signature="", sender_keyword="sender")
+    def RegisterStatusNotifierItem(self, service, sender=None):
+        self.items[str(service)] = self.bus.get_name_owner(service) if service[0] != "/" else sender
+        report("registered", service)
+        self.StatusNotifierItemRegistered(service)
+
+    @dbus.service.method(WATCHER, in_signature="s", out_signature="")
+    def RegisterStatusNotifierHost(self, service):
+        pass
+
+    @dbus.service.signal(WATCHER, signature="s")
+    def StatusNotifierItemRegistered(self, service):
+        pass
+
+    @dbus.service.signal(WATCHER, signature="s")
+    def StatusNotifierItemUnregistered(self, service):
+        pass
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
+    def Get(self, interface, name):
+        return self.GetAll(interface)[name]
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="s", out_signature="a{sv}")
+    def GetAll(self, interface):
+        return {"RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s"),
+                "IsStatusNotifierHostRegistered": True, "ProtocolVersion": dbus.Int32(0)}
+
+    def owner_changed(self, name, old, new):
+        for service, owner in list(self.items.items()):
+            if not new and owner in (name, old) and name in (service, owner):
+                del self.items[service]
+                report("unregistered", service)
+                self.StatusNotifierItemUnregistered(service)
+
+
+def main():
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    watcher = Watcher(bus)
+    name = dbus.service.BusName(WATCHER, bus, do_not_queue=True)
+    report("watching")
+    GLib.MainLoop().run()
+    del watcher, name
+
+
+if __name__ == "__main__":
+    sys.exit(main())
