@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/process_posix.h"
 #include "platform/system_error.h"
 
 extern char** environ;
@@ -67,9 +68,7 @@ void reapLater(pid_t child) {
 
 bool holdsZero(const std::string& text) { return text.find('\0') != std::string::npos; }
 
-}  // namespace
-
-Result<void> startDetached(const std::string& program, const std::vector<std::string>& arguments) {
+Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<std::string> words =
       arguments.empty() ? std::vector<std::string>{program} : arguments;
   if (holdsZero(program)) return Error{"start " + program + ": " + systemErrorText(EINVAL)};
@@ -84,8 +83,27 @@ Result<void> startDetached(const std::string& program, const std::vector<std::st
   const int code = posix_spawnp(&child, program.c_str(), settings.actions(), settings.attributes(),
                                 argv.data(), environ);
   if (code != 0) return Error{"start " + program + ": " + systemErrorText(code)};
-  reapLater(child);
+  return child;
+}
+
+}  // namespace
+
+Result<void> startDetached(const std::string& program, const std::vector<std::string>& arguments) {
+  const Result<pid_t> child = spawn(program, arguments);
+  if (!child) return child.error();
+  reapLater(*child);
   return {};
+}
+
+Result<int> runToEnd(const std::string& program, const std::vector<std::string>& arguments) {
+  const Result<pid_t> child = spawn(program, arguments);
+  if (!child) return child.error();
+  int status = 0;
+  while (waitpid(*child, &status, 0) < 0) {
+    if (errno != EINTR) return Error{"wait for " + program + ": " + systemErrorText(errno)};
+  }
+  if (!WIFEXITED(status)) return Error{program + " did not end by itself"};
+  return WEXITSTATUS(status);
 }
 
 }  // namespace platform
