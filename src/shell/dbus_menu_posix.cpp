@@ -304,6 +304,13 @@ void announceMenuChanges(sd_bus* bus, const FaceChanges& changes, std::uint32_t 
   if (!changes.disabled.empty()) announceDisabled(bus, changes.disabled);
 }
 
+void requestMenu(sd_bus* bus) {
+  if (sd_bus_emit_signal(bus, menuPath, menuInterface, "ItemActivationRequested", "iu", rootId,
+                         0u) < 0) {
+    logTray("cannot ask the panel to open the menu");
+  }
+}
+
 std::string menuLabel(std::string_view title) {
   std::string label;
   for (const char c : title) {

@@ -20,6 +20,9 @@ int serveMenu(sd_bus* bus);
 // LayoutUpdated for added entries, ItemsPropertiesUpdated for disabled ones.
 void announceMenuChanges(sd_bus* bus, const FaceChanges& changes, std::uint32_t revision);
 
+// Asks the hosts that show the menu to open it (ItemActivationRequested on the root).
+void requestMenu(sd_bus* bus);
+
 // The label that shows `title`: an underscore marks the next character as an access key, so each
 // is doubled.
 std::string menuLabel(std::string_view title);

@@ -91,9 +91,15 @@ int tooltip(sd_bus_message* reply) {
   return writer.append("ss", lines.title.c_str(), markupText(lines.body).c_str()).close().result();
 }
 
-// The host shows the menu itself (ItemIsMenu); calls from hosts that ask the item anyway are
-// answered and change nothing.
-int ignorePointer(sd_bus_message* call, void*, sd_bus_error*) {
+// A left click or a request for the context menu: as on Windows, both open the menu. Hosts show it
+// themselves (ItemIsMenu); one that hands the click to the item is asked to open it.
+int showMenu(sd_bus_message* call, void*, sd_bus_error*) {
+  requestMenu(sd_bus_message_get_bus(call));
+  return sd_bus_reply_method_return(call, "");
+}
+
+// The middle button and the wheel do nothing, as on Windows.
+int ignore(sd_bus_message* call, void*, sd_bus_error*) {
   return sd_bus_reply_method_return(call, "");
 }
 
@@ -116,10 +122,10 @@ const sd_bus_vtable itemVtable[] = {
     SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", property<tooltip>, 0, 0),
     SD_BUS_PROPERTY("ItemIsMenu", "b", property<isMenu>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("Menu", "o", property<menu>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_METHOD("ContextMenu", "ii", "", ignorePointer, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Activate", "ii", "", ignorePointer, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("SecondaryActivate", "ii", "", ignorePointer, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Scroll", "is", "", ignorePointer, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("ContextMenu", "ii", "", showMenu, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Activate", "ii", "", showMenu, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("SecondaryActivate", "ii", "", ignore, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Scroll", "is", "", ignore, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_SIGNAL("NewTitle", "", 0),
     SD_BUS_SIGNAL("NewIcon", "", 0),
     SD_BUS_SIGNAL("NewAttentionIcon", "", 0),

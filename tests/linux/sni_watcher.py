@@ -1,6 +1,7 @@
 """A StatusNotifierWatcher of our own for the desktop tests: owns the watcher's name on the session
 bus, takes registrations, and reports each on standard output as "registered SERVICE" and, when the
-item's owner leaves the bus, "unregistered SERVICE"."""
+item's owner leaves the bus, "unregistered SERVICE". It also reports, as a host would see them, the
+signals of items and menus: "signal NAME ARGUMENTS...", the menu's property updates as ID:NAME=VALUE."""
 
 import sys
 
@@ -22,6 +23,9 @@ class Watcher(dbus.service.Object):
         self.bus = bus
         self.items = {}  # service -> unique name of its owner
         bus.add_signal_receiver(self.owner_changed, "NameOwnerChanged", "org.freedesktop.DBus")
+        for interface in ("org.kde.StatusNotifierItem", "com.canonical.dbusmenu"):
+            bus.add_signal_receiver(self.item_signal, dbus_interface=interface,
+                                    member_keyword="member")
 
     @dbus.service.method(WATCHER, in_signature="s", out_signature="", sender_keyword="sender")
     def RegisterStatusNotifierItem(self, service, sender=None):
@@ -49,6 +53,13 @@ class Watcher(dbus.service.Object):
     def GetAll(self, interface):
         return {"RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s"),
                 "IsStatusNotifierHostRegistered": True, "ProtocolVersion": dbus.Int32(0)}
+
+    def item_signal(self, *arguments, member=None):
+        if member == "ItemsPropertiesUpdated":
+            updated, _ = arguments
+            arguments = ["%d:%s=%s" % (entry, name, value)
+                         for entry, properties in updated for name, value in properties.items()]
+        report("signal", member, *arguments)
 
     def owner_changed(self, name, old, new):
         for service, owner in list(self.items.items()):

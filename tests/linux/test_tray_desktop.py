@@ -180,6 +180,12 @@ class Desktop(unittest.TestCase):
                          icon_pictures())
 
         self.assertEqual(self.entries(), menu_table())
+        # What a host that came first heard: the new picture and tooltip, the greyed title, and a
+        # layout as current as the one it can read now.
+        revision, _ = self.menu().GetLayout(0, 0, dbus.Array([], signature="s"))
+        for line in ("signal NewIcon", "signal NewToolTip", "signal ItemsPropertiesUpdated 1:enabled=0",
+                     "signal LayoutUpdated %d 0" % revision):
+            watcher.wait_line(line)
         self.assertEqual(self.menu().GetGroupProperties([1, 2, 99], ["label"]),
                          [(1, {"label": VERSION_TITLE}), (2, {})])
         self.assertEqual(self.menu().AboutToShow(0), False)
@@ -191,6 +197,13 @@ class Desktop(unittest.TestCase):
             self.click(entry)
         wait_for(lambda: len(self.sandbox.opened()) == 3, "two pages to open")
         self.assertEqual(self.sandbox.opened(), [APP_URL, APP_URL, BASE_URL + "gmc_interactive.html"])
+
+        # Left click and context menu on the icon: hosts that leave them to the item are asked to
+        # open the menu.
+        item = dbus.Interface(self.bus.get_object(self.service, "/StatusNotifierItem"), ITEM_INTERFACE)
+        item.Activate(10, 10)
+        item.ContextMenu(10, 10)
+        watcher.wait_line("signal ItemActivationRequested 0 0", 2)
 
         self.click(10)
         dialog = wait_for(self.dialogs, "the About dialog")
