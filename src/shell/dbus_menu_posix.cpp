@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -20,6 +22,17 @@ constexpr std::uint32_t protocolVersion = 3;
 using PropertyValue = std::variant<std::string, bool>;
 using Properties = std::vector<std::pair<const char*, PropertyValue>>;
 
+// The label that shows `title`: an underscore marks the next character as an access key, so each
+// is doubled.
+std::string menuLabel(std::string_view title) {
+  std::string label;
+  for (const char c : title) {
+    label += c;
+    if (c == '_') label += c;
+  }
+  return label;
+}
+
 // Only what differs from the protocol's defaults (a visible, enabled, standard item).
 Properties properties(const MenuEntry* entry) {
   if (entry == nullptr) return {{"children-display", std::string("submenu")}};
@@ -28,8 +41,9 @@ Properties properties(const MenuEntry* entry) {
 }
 
 BusWriter& appendValue(BusWriter& writer, const PropertyValue& value) {
-  if (const auto* text = std::get_if<std::string>(&value))
+  if (const auto* text = std::get_if<std::string>(&value)) {
     return writer.append("v", "s", text->c_str());
+  }
   return writer.append("v", "b", static_cast<int>(std::get<bool>(value)));
 }
 
@@ -309,15 +323,6 @@ void requestMenu(sd_bus* bus) {
                          0u) < 0) {
     logTray("cannot ask the panel to open the menu");
   }
-}
-
-std::string menuLabel(std::string_view title) {
-  std::string label;
-  for (const char c : title) {
-    label += c;
-    if (c == '_') label += c;
-  }
-  return label;
 }
 
 }  // namespace shell

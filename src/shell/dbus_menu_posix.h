@@ -5,9 +5,6 @@
 #include <systemd/sd-bus.h>
 
 #include <cstdint>
-#include <string>
-#include <string_view>
-
 #include "shell/tray_face_posix.h"
 
 namespace shell {
@@ -22,9 +19,5 @@ void announceMenuChanges(sd_bus* bus, const FaceChanges& changes, std::uint32_t 
 
 // Asks the hosts that show the menu to open it (ItemActivationRequested on the root).
 void requestMenu(sd_bus* bus);
-
-// The label that shows `title`: an underscore marks the next character as an access key, so each
-// is doubled.
-std::string menuLabel(std::string_view title);
 
 }  // namespace shell

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "platform/system_error.h"
@@ -79,6 +80,18 @@ std::string markupText(std::string_view text) {
   return escaped;
 }
 
+// The tooltip's title and body from the facility's text: its first line, and the rest.
+struct TooltipLines {
+  std::string title;
+  std::string body;
+};
+
+TooltipLines tooltipLines(const std::string& text) {
+  const std::size_t lineEnd = text.find('\n');
+  if (lineEnd == std::string::npos) return {text, ""};
+  return {text.substr(0, lineEnd), text.substr(lineEnd + 1)};
+}
+
 int tooltip(sd_bus_message* reply) {
   TooltipLines lines;
   {
@@ -136,7 +149,8 @@ const sd_bus_vtable itemVtable[] = {
 
 int registered(sd_bus_message* reply, void*, sd_bus_error*) {
   if (const sd_bus_error* error = sd_bus_message_get_error(reply); error != nullptr) {
-    logTray(std::string("no StatusNotifierWatcher took the icon (") + error->message +
+    logTray(std::string("no StatusNotifierWatcher took the icon (") +
+            (error->message != nullptr ? error->message : error->name) +
             "); it shows when a panel starts one");
   }
   return 0;
@@ -186,12 +200,6 @@ void announceItemChanges(sd_bus* bus, const FaceChanges& changes) {
   if (changes.tooltip && sd_bus_emit_signal(bus, itemPath, itemInterface, "NewToolTip", "") < 0) {
     logTray("cannot announce the new tooltip");
   }
-}
-
-TooltipLines tooltipLines(const std::string& text) {
-  const std::size_t lineEnd = text.find('\n');
-  if (lineEnd == std::string::npos) return {text, ""};
-  return {text.substr(0, lineEnd), text.substr(lineEnd + 1)};
 }
 
 }  // namespace shell

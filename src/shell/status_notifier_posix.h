@@ -4,8 +4,6 @@
 
 #include <systemd/sd-bus.h>
 
-#include <string>
-
 #include "shell/tray_face_posix.h"
 
 namespace shell {
@@ -16,12 +14,5 @@ int publishItem(sd_bus* bus);
 
 // NewIcon and NewToolTip for what changed.
 void announceItemChanges(sd_bus* bus, const FaceChanges& changes);
-
-// The tooltip's title and body from the facility's text: its first line, and the rest.
-struct TooltipLines {
-  std::string title;
-  std::string body;
-};
-TooltipLines tooltipLines(const std::string& text);
 
 }  // namespace shell
