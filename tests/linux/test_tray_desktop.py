@@ -156,6 +156,21 @@ class Desktop(unittest.TestCase):
     def click(self, entry):
         self.menu().Event(entry, "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0))
 
+    def click_until(self, entry, done, what):
+        """Clicks until `done` holds: a click that comes while the menu's task is still busy with
+        the one before is lost, as on Windows, so a lost one is tried again."""
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            try:
+                self.click(entry)
+            except dbus.exceptions.DBusException:
+                pass  # the program has just left the bus after an earlier Exit went through
+            try:
+                return wait_for(done, what, 2)
+            except AssertionError:
+                pass
+        raise AssertionError("no click on entry %d brought %s" % (entry, what))
+
     def dialogs(self):
         found = subprocess.run(["xdotool", "search", "--name", "^%s$" % VERSION_TITLE],
                                env=self.environment, stdout=subprocess.PIPE, text=True, timeout=30)
@@ -193,9 +208,10 @@ class Desktop(unittest.TestCase):
                                          dbus_interface=dbus.PROPERTIES_IFACE), 3)
 
         wait_for(self.sandbox.opened, "the first browser launch")
-        for entry in (1, 2, 3, 4):  # the greyed title and a separator open nothing
+        for entry in (1, 2):  # the greyed title and a separator
             self.click(entry)
-        wait_for(lambda: len(self.sandbox.opened()) == 3, "two pages to open")
+        for entry, count in ((3, 2), (4, 3)):
+            self.click_until(entry, lambda: len(self.sandbox.opened()) >= count, "a page to open")
         self.assertEqual(self.sandbox.opened(), [APP_URL, APP_URL, BASE_URL + "gmc_interactive.html"])
 
         # Left click and context menu on the icon: hosts that leave them to the item are asked to
@@ -205,8 +221,7 @@ class Desktop(unittest.TestCase):
         item.ContextMenu(10, 10)
         watcher.wait_line("signal ItemActivationRequested 0 0", 2)
 
-        self.click(10)
-        dialog = wait_for(self.dialogs, "the About dialog")
+        dialog = self.click_until(10, self.dialogs, "the About dialog")
         for entry in (12, 3):  # lost while About is open
             self.click(entry)
         time.sleep(1)
@@ -217,7 +232,7 @@ class Desktop(unittest.TestCase):
                         "Return"], env=self.environment, check=True, timeout=30)
         wait_for(lambda: not self.dialogs(), "the About dialog to close")
 
-        self.click(12)
+        self.click_until(12, lambda: program.process.poll() is not None, "the end of the program")
         self.assertEqual(program.finish(), (0, ""))
         self.assertFalse(support.port_accepts())
         watcher.wait_line("unregistered " + self.service)
