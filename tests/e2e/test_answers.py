@@ -32,7 +32,7 @@ def tearDownModule():
     # Having served all of the above, the program still ends cleanly (in a sanitizer build: no leak).
     # Under Wine the signal ends the wrapper instead, so only Linux has a status to check.
     if support.PLATFORM == "linux":
-        assert (status, err) == (0, ""), (status, err)
+        assert (status, err) == (0, support.NO_DESKTOP_LINE), (status, err)
 
 
 def mask_date(response):
