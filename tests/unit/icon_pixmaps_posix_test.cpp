@@ -58,8 +58,8 @@ TEST(IconPixmaps, RefusesWhatItCannotRead) {
   };
   const Case cases[] = {
       {"not a PNG", [](auto& png) { png[1] = 'Q'; }},
-      {"cut inside the pixel data", [](auto& png) { png.resize(100); }},
-      {"no end chunk", [](auto& png) { png.resize(png.size() - 12); }},
+      {"cut inside the pixel data", [](auto& png) { png.erase(png.begin() + 100, png.end()); }},
+      {"no end chunk", [](auto& png) { png.erase(png.end() - 12, png.end()); }},
       {"16 bits per channel", [](auto& png) { png[24] = 16; }},
       {"palette colours", [](auto& png) { png[25] = 3; }},
       {"interlaced", [](auto& png) { png[28] = 1; }},
