@@ -1,5 +1,5 @@
 """The end of the real program while clients are connected: every connection is cut, none hangs,
-and the program ends with status 0 and nothing logged."""
+and the program ends with status 0, having said only that it found no session bus."""
 
 import unittest
 
@@ -24,7 +24,7 @@ class Quit(unittest.TestCase):
         program.process.send_signal(support.signal.SIGTERM)
         support.wait_until(lambda: not support.port_accepts(), 10, "the port to close")
         self.assertEqual(held_connections.unfinished(held), [])
-        self.assertEqual(program.finish(), (0, ""))
+        self.assertEqual(program.finish(), (0, support.NO_DESKTOP_LINE))
 
 
 if __name__ == "__main__":

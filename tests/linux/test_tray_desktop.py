@@ -239,9 +239,10 @@ class Desktop(unittest.TestCase):
 
     def test_a_watcher_that_starts_later_or_again_gets_the_item(self):
         program = self.start_program()
+        # The full menu comes after the item's first try to register, which finds no watcher.
+        self.await_full_menu()
         watcher = self.start_watcher()
         watcher.wait_line("registered " + self.service)
-        self.await_full_menu()
         watcher.stop()
 
         again = self.start_watcher()
