@@ -1,7 +1,7 @@
 // The notification-area icon on Linux: a StatusNotifierItem with its menu on the session bus. The
 // loop owns the bus connection and is the only thread that touches it; the tray operations change
 // trayFace() from any task and wake the loop, which announces each change. Without a session bus
-// the program still serves: the loop then only waits for a quit or a close request from outside
+// the program still serves: the loop then only waits for a quit, from Exit or from a close signal
 // (SIGINT, SIGTERM, SIGHUP).
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
@@ -95,7 +96,7 @@ void awaitCloseSignal() {
   const sigset_t set = closeSignals();
   int received = 0;
   if (const int failure = sigwait(&set, &received); failure != 0) {
-    logTray("cannot wait for close signals: error " + platform::systemErrorText(failure));
+    logTray("cannot wait for close signals: " + platform::systemErrorText(failure));
     return;
   }
   quitTray();
