@@ -177,7 +177,12 @@ class Desktop(unittest.TestCase):
         return found.stdout.split()
 
     def await_full_menu(self):
-        wait_for(lambda: len(self.entries()) == 12 and self.item()["IconPixmap"], "the menu")
+        def full():
+            try:
+                return len(self.entries()) == 12 and self.item()["IconPixmap"]
+            except dbus.exceptions.DBusException:
+                return False  # the item has not taken its name yet
+        wait_for(full, "the menu")
 
     def test_item_picture_tooltip_menu_clicks_about_and_exit(self):
         watcher = self.start_watcher()
