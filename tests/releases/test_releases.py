@@ -125,14 +125,15 @@ class DebianPackage(unittest.TestCase):
         self.addCleanup(program.stop)
         program.wait_serving()
         self.assertEqual(support.get("/gmc.html").body, (WEBAPP / "gmc.html").read_bytes())
-        self.assertEqual(program.stop(), (0, ""))
+        self.assertEqual(program.stop(), (0, support.NO_DESKTOP_LINE))
 
     def test_dependencies_come_from_the_binary(self):
         depends = self.field("Depends")
-        for library in ("libc6 (>=", "libstdc++6 (>=", "libgcc-s1 (>="):
+        for library in ("libc6 (>=", "libstdc++6 (>=", "libgcc-s1 (>=", "libsystemd0 (>=",
+                        "zlib1g (>="):
             self.assertIn(library, depends)
         self.assertEqual(self.field("Version"), VERSION)
-        self.assertIn("xdg-utils", self.field("Recommends"))
+        self.assertEqual(self.field("Recommends"), "xdg-utils, zenity | kdialog")
 
     def test_desktop_entry_icons_and_man_page(self):
         entry = self.root / "usr/share/applications/ostrel-gmc.desktop"
