@@ -93,20 +93,24 @@ class Sandbox:
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)
 
-
-class Program:
-    """The real launcher, started in `cwd` with the sandbox's PATH, with no display and no session bus
-    (so notices go to standard error)."""
-
-    def __init__(self, sandbox, cwd=None, env=None, program=None):
+    def environment(self, env=None):
+        """This process's environment with the sandbox's PATH, no display and no session bus (so
+        notices go to standard error), and `env` on top."""
         environment = dict(os.environ)
         for name in ("OSTREL_GMC_WEBROOT", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"):
             environment.pop(name, None)
-        environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(sandbox.path, "no-bus")
-        environment["PATH"] = sandbox.bin + os.pathsep + environment.get("PATH", "")
+        environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.path, "no-bus")
+        environment["PATH"] = self.bin + os.pathsep + environment.get("PATH", "")
         environment.update(env or {})
+        return environment
+
+
+class Program:
+    """The real launcher, started in `cwd` in the sandbox's environment."""
+
+    def __init__(self, sandbox, cwd=None, env=None, program=None):
         self.process = subprocess.Popen(
-            program or PROGRAM, cwd=cwd or sandbox.path, env=environment,
+            program or PROGRAM, cwd=cwd or sandbox.path, env=sandbox.environment(env),
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def wait_serving(self, seconds=30):

@@ -21,12 +21,9 @@ class RunScript(unittest.TestCase):
         self.output = os.path.join(self.sandbox.path, "run.out")
 
     def start(self, env=None):
-        environment = dict(os.environ)
-        environment.pop("OSTREL_GMC_WEBROOT", None)
-        environment["PATH"] = self.sandbox.bin + os.pathsep + environment["PATH"]
-        environment.update(env or {})
         with open(self.output, "w") as output:
-            process = subprocess.Popen([RUN], cwd=self.sandbox.path, env=environment,
+            process = subprocess.Popen([RUN], cwd=self.sandbox.path,
+                                       env=self.sandbox.environment(env),
                                        stdin=subprocess.DEVNULL, stdout=output,
                                        stderr=subprocess.STDOUT)
         self.addCleanup(self.finish, process)
