@@ -4,6 +4,7 @@
 
 #include "launcher/port_probe.h"
 #include "launcher/web_root.h"
+#include "platform/descriptor_limit.h"
 #include "platform/socket.h"
 #include "server/serve_web.h"
 #include "shell/menu.h"
@@ -21,6 +22,8 @@ std::string formBaseURL() {
 }  // namespace
 
 int main() {
+  // Every connection holds a descriptor, and none is to wait for a limit the session chose for it.
+  platform::raiseDescriptorLimit();
   shell::prepareTraySignals();
   auto webRoot = findWebRoot();
   if (!webRoot) {

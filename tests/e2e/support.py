@@ -108,10 +108,11 @@ class Sandbox:
 class Program:
     """The real launcher, started in `cwd` in the sandbox's environment."""
 
-    def __init__(self, sandbox, cwd=None, env=None, program=None):
+    def __init__(self, sandbox, cwd=None, env=None, program=None, preexec_fn=None):
         self.process = subprocess.Popen(
             program or PROGRAM, cwd=cwd or sandbox.path, env=sandbox.environment(env),
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            preexec_fn=preexec_fn)
 
     def wait_serving(self, seconds=30):
         wait_until(lambda: port_accepts() or self.process.poll() is not None, seconds, "the port")
