@@ -20,6 +20,8 @@ ARGUMENTS = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 ARGUMENTS.add_argument("--quick", action="store_true", help="one short round")
 ARGUMENTS.add_argument("--launcher", default=os.path.join(ROOT, "build/linux/ostrel-gmc"))
 ARGUMENTS.add_argument("--windows", default=os.path.join(ROOT, "build/windows/ostrel-gmc.exe"))
+ARGUMENTS.add_argument("--only", choices=("loads", "saturated", "idle"),
+                       help="one group of side-by-side figures, without the launcher's own")
 OPTIONS = ARGUMENTS.parse_args()
 LAUNCHER = OPTIONS.launcher
 WINDOWS = OPTIONS.windows
@@ -27,6 +29,10 @@ QUICK = OPTIONS.quick
 ROUNDS = 1 if QUICK else 7
 SECONDS = 3 if QUICK else 5
 IDLE_CONNECTIONS = 10000
+SATURATING_CONNECTIONS = 10000
+FRESH_CLIENTS = 5  # per round, one every FRESH_SPACING s while the saturating load runs
+FRESH_SPACING = 0.5
+FRESH_DEADLINE = 10.0  # a fresh client unanswered by then counts as waiting this long
 STARTS = 5 if QUICK else 20
 CORES = os.cpu_count()
 LAUNCHER_PORT = 8012
@@ -257,6 +263,40 @@ def wrk(port, path, threads, connections, seconds=SECONDS):
     return requests / (micros / 1e6), wire_bytes / (micros / 1e6)
 
 
+def first_answer_wait(port):
+    """Seconds from a fresh client's connect to the status line of its first 200."""
+    request = b"GET /gmc.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+    started = time.perf_counter()
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=FRESH_DEADLINE) as s:
+            s.sendall(request)
+            s.settimeout(max(0.001, FRESH_DEADLINE - (time.perf_counter() - started)))
+            if not s.recv(16).startswith(b"HTTP/1.1 200"):
+                raise RuntimeError("a fresh client on port %d got no 200" % port)
+    except socket.timeout:
+        return FRESH_DEADLINE
+    return time.perf_counter() - started
+
+
+def saturated_waits(port):
+    """Fresh clients' waits while wrk holds SATURATING_CONNECTIONS busy connections on the server;
+    wrk's own errors (its 2 s timeouts) are expected under such a load and not counted."""
+    seconds = int(2 + FRESH_CLIENTS * (FRESH_SPACING + FRESH_DEADLINE))
+    load = subprocess.Popen(["wrk", "-t4", "-c%d" % SATURATING_CONNECTIONS, "-d%ds" % seconds,
+                             "http://127.0.0.1:%d/1k.bin" % port],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(2)  # wrk opens its connections and the load settles
+        waits = []
+        for _ in range(FRESH_CLIENTS):
+            waits.append(first_answer_wait(port))
+            time.sleep(FRESH_SPACING)
+        return waits
+    finally:
+        load.terminate()
+        load.wait(timeout=10)
+
+
 def hold_idle(port, count):
     """Opens `count` keep-alive connections, each answered once, and keeps them open."""
     selector = selectors.DefaultSelector()
@@ -327,6 +367,22 @@ def load_rounds(base, www, results):
             server.stop()
 
 
+def saturated_rounds(base, www, results):
+    """Both servers side by side; each round loads one and then the other (the order flips)."""
+    servers = [Launcher(base, www)]
+    try:
+        servers.append(Nginx(base, www))
+        for round_number in range(ROUNDS):
+            order = servers if round_number % 2 == 0 else servers[::-1]
+            for server in order:
+                results.setdefault((server.name, "wait10k"), []).extend(
+                    saturated_waits(server.port))
+                time.sleep(1)  # wrk's connections close
+    finally:
+        for server in servers:
+            server.stop()
+
+
 def idle_rounds(base, www, results):
     for round_number in range(ROUNDS):
         order = (Launcher, Nginx) if round_number % 2 == 0 else (Nginx, Launcher)
@@ -381,36 +437,32 @@ def spread(values, scale):
     return "%.0f..%.0f" % (min(values) * scale, max(values) * scale)
 
 
-def main():
-    limit = raise_file_limit()
-    if not os.path.exists(LAUNCHER):
-        raise RuntimeError("build the launcher first: %s" % LAUNCHER)
-    with tempfile.TemporaryDirectory(prefix="gmc-bench-") as base:
-        www = make_folder(base)
-        results = {}
-        load_rounds(base, www, results)
-        idle_rounds(base, www, results)
-        median = {key: statistics.median(values) for key, values in results.items()}
-        starts = start_times(base, www, STARTS)
-        idle = idle_figures(base, www)
+ROWS = [("1 KiB file, wrk -t4 -c64 (requests/s)", "small", 1),
+        ("64 MiB file, wrk -t2 -c4 (MiB/s)", "large", 1 / (1 << 20)),
+        ("listing of 1,000 entries, wrk -t4 -c64 (requests/s)", "listing", 1),
+        ("fresh client's wait for its first 200 under wrk -t4 -c10000 on the 1 KiB file (ms)",
+         "wait10k", 1000),
+        ("10,000 idle keep-alive connections (extra MiB)", "idle10k", 1 / 1024)]
+GROUPS = {"loads": load_rounds, "saturated": saturated_rounds, "idle": idle_rounds}
 
-    print("\ncores: %d; launcher serving threads and nginx workers: %d; rounds: %d, %d s per load;"
-          " RLIMIT_NOFILE %d" % (CORES, serving_threads(), ROUNDS, SECONDS, limit))
-    print("load average at the end: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
+
+def print_side_by_side(results):
     print("\n| measure | launcher | nginx | launcher / nginx | median of the rounds' ratios |"
           " launcher range | nginx range |")
     print("|---|---:|---:|---:|---:|---:|---:|")
-    rows = [("1 KiB file, wrk -t4 -c64 (requests/s)", "small", 1),
-            ("64 MiB file, wrk -t2 -c4 (MiB/s)", "large", 1 / (1 << 20)),
-            ("listing of 1,000 entries, wrk -t4 -c64 (requests/s)", "listing", 1),
-            ("10,000 idle keep-alive connections (extra MiB)", "idle10k", 1 / 1024)]
-    for title, key, scale in rows:
-        mine, theirs = median[("launcher", key)] * scale, median[("nginx", key)] * scale
+    for title, key, scale in ROWS:
+        if ("launcher", key) not in results:
+            continue
+        mine = statistics.median(results[("launcher", key)]) * scale
+        theirs = statistics.median(results[("nginx", key)]) * scale
         paired = statistics.median(
             a / b for a, b in zip(results[("launcher", key)], results[("nginx", key)]))
         print("| %s | %.1f | %.1f | %.2f | %.2f | %s | %s |" % (
             title, mine, theirs, mine / theirs, paired, spread(results[("launcher", key)], scale),
             spread(results[("nginx", key)], scale)))
+
+
+def print_launcher_alone(starts, idle):
     print("\n| launcher alone | figure |")
     print("|---|---:|")
     print("| start to first 200 on /gmc.html, median of %d (ms) | %.1f (%.1f..%.1f) |" % (
@@ -423,6 +475,27 @@ def main():
         if os.path.exists(path):
             print("| size of %s (bytes) | %d |" % (os.path.basename(path), os.path.getsize(path)))
 
+
+def main():
+    limit = raise_file_limit()
+    if not os.path.exists(LAUNCHER):
+        raise RuntimeError("build the launcher first: %s" % LAUNCHER)
+    groups = [OPTIONS.only] if OPTIONS.only else list(GROUPS)
+    with tempfile.TemporaryDirectory(prefix="gmc-bench-") as base:
+        www = make_folder(base)
+        results = {}
+        for group in groups:
+            GROUPS[group](base, www, results)
+        if not OPTIONS.only:
+            starts = start_times(base, www, STARTS)
+            idle = idle_figures(base, www)
+
+    print("\ncores: %d; launcher serving threads and nginx workers: %d; rounds: %d, %d s per load;"
+          " RLIMIT_NOFILE %d" % (CORES, serving_threads(), ROUNDS, SECONDS, limit))
+    print("load average at the end: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
+    print_side_by_side(results)
+    if not OPTIONS.only:
+        print_launcher_alone(starts, idle)
 
 if __name__ == "__main__":
     main()

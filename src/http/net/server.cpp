@@ -36,7 +36,7 @@ unsigned workerCount() { return std::clamp(std::thread::hardware_concurrency(), 
 
 }  // namespace
 
-// One event loop per serving thread: a connection stays on the thread that accepted it for, so its
+// One event loop per thread: a connection stays on the serving thread it was handed to, so its
 // steps never contend for a lock or wake another thread, and its memory is freed where it was
 // taken.
 struct Loop {
@@ -51,6 +51,11 @@ struct Loop {
 
 struct Server::State {
   explicit State(Handler h) : handler(std::move(h)), loops(workerCount()) {}
+  template <typename Visit>
+  void forEachLoop(Visit visit) {
+    visit(accepting);
+    for (Loop& loop : loops) visit(loop);
+  }
 
   asio::awaitable<void> acceptLoop();
   void adopt(asio::ip::tcp::socket socket);
@@ -62,18 +67,22 @@ struct Server::State {
     return platform::Error{"accept tcp " + localAddress + ": " + net::socketErrorText(error)};
   }
 
-  // The acceptor and its pause live on the first loop.
-  asio::io_context& acceptLoopContext() { return loops.front().io; }
+  asio::io_context& acceptLoopContext() { return accepting.io; }
   asio::io_context::executor_type nextConnectionExecutor() {
     next = (next + 1) % loops.size();
     return loops[next].io.get_executor();
   }
   bool onServingThread() {
-    return std::any_of(loops.begin(), loops.end(),
-                       [](Loop& loop) { return loop.io.get_executor().running_in_this_thread(); });
+    bool inside = false;
+    forEachLoop(
+        [&](Loop& loop) { inside = inside || loop.io.get_executor().running_in_this_thread(); });
+    return inside;
   }
 
   Handler handler;
+  // Accepting has a thread of its own: a loop busy with its connections would take new ones only
+  // between rounds of them, and a fresh client would wait behind every connection queued before it.
+  Loop accepting;
   std::vector<Loop> loops;
   std::size_t next = 0;  // touched only by the accept loop
   std::atomic<bool> closing{false};
@@ -85,7 +94,7 @@ struct Server::State {
   std::optional<platform::Error> failure;
   std::list<std::shared_ptr<net::Connection>> connections;
 
-  // Touched only on the first loop once serving began.
+  // Touched only on the accepting loop once serving began.
   std::optional<asio::ip::tcp::acceptor> acceptor;
   std::optional<asio::steady_timer> pause;
   std::string localAddress;
@@ -168,13 +177,13 @@ Server::Server(Handler handler) : state_(std::make_unique<State>(std::move(handl
 
 Server::~Server() {
   (void)close();
-  for (Loop& loop : state_->loops) {
+  state_->forEachLoop([](Loop& loop) {
     loop.work.reset();
     loop.io.stop();
-  }
-  for (Loop& loop : state_->loops) {
+  });
+  state_->forEachLoop([](Loop& loop) {
     if (loop.thread.joinable()) loop.thread.join();
-  }
+  });
   state_->connections.clear();
 }
 
@@ -191,7 +200,7 @@ platform::Result<void> Server::serve(platform::Listener listener) {
     auto local = s.acceptor->local_endpoint(error);
     s.localAddress = local.address().to_string() + ":" + std::to_string(local.port());
     s.pause.emplace(s.acceptLoopContext());
-    for (Loop& loop : s.loops) loop.thread = std::thread([&loop] { loop.io.run(); });
+    s.forEachLoop([](Loop& loop) { loop.thread = std::thread([&loop] { loop.io.run(); }); });
     s.looping = true;
     asio::co_spawn(s.acceptLoopContext(), s.acceptLoop(), asio::detached);
   }
