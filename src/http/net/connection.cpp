@@ -1,6 +1,9 @@
 #include "http/net/connection.h"
 
 #include <algorithm>
+#include <asio/bind_allocator.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
@@ -12,6 +15,7 @@
 
 #include "http/field_syntax.h"
 #include "http/fixed_answers.h"
+#include "http/net/connection_set.h"
 #include "http/net/date_cache.h"
 #include "http/sniff_read.h"
 #include "platform/ascii.h"
@@ -28,7 +32,7 @@ constexpr std::size_t fileChunk = 65536;
 // Gives the peer time to read an answer before unread input makes the close a reset.
 constexpr std::chrono::milliseconds lingerTime{500};
 
-std::string peerText(const asio::ip::tcp::socket& socket) {
+std::string peerText(const Socket& socket) {
   asio::error_code error;
   auto endpoint = socket.remote_endpoint(error);
   if (error) return "unknown peer";
@@ -80,8 +84,9 @@ class Outbox {
   std::int64_t left_;
 };
 
-Connection::Connection(asio::ip::tcp::socket socket, const Handler& handler)
-    : socket_(std::move(socket)), executor_(socket_.get_executor()), handler_(handler) {}
+Connection::Connection(Socket socket, ConnectionSet& set) : socket_(std::move(socket)), set_(set) {}
+
+Connection::~Connection() { set_.remove(*this); }
 
 void Connection::close() {
   closed_ = true;
@@ -90,27 +95,49 @@ void Connection::close() {
   if (linger_) linger_->cancel();
 }
 
-asio::awaitable<void> Connection::run() {
-  peer_ = peerText(socket_);
-  // Reads and writes are tried at once; only a socket that is not ready is waited for.
-  asio::error_code ignored;
-  socket_.non_blocking(true, ignored);
+void Connection::start() {
+  asio::post(executor(), [self = shared_from_this()] {
+    self->peer_ = peerText(self->socket_);
+    // Reads and writes are tried at once; only a socket that is not ready is waited for.
+    asio::error_code ignored;
+    self->socket_.non_blocking(true, ignored);
+    self->waitForRequest();
+  });
+}
+
+// The coroutines that serve a request live only while it is served; the wait between requests is
+// a plain handler that holds the connection alone.
+void Connection::waitForRequest() {
+  if (closed_) return end();
+  auto ready = [self = shared_from_this()](const asio::error_code& error) {
+    if (error || self->closed_) return self->end();
+    asio::co_spawn(self->executor(), self->serveArrived(),
+                   [self](const std::exception_ptr&, bool open) {
+                     if (open) return self->waitForRequest();
+                     self->end();
+                   });
+  };
+  socket_.async_wait(asio::socket_base::wait_read,
+                     asio::bind_allocator(InRoom<void, waitRoom>(waitMemory_), std::move(ready)));
+}
+
+void Connection::end() {
+  close();
+  set_.remove(*this);
+}
+
+// Serves the requests that have arrived; true when the connection stays open with nothing left to
+// answer.
+asio::awaitable<bool> Connection::serveArrived() {
   try {
-    // Idle connections wait here, holding only this frame and no buffer.
-    while (!closed_ && co_await waitReadable() && co_await serveOne()) {
-    }
+    do {
+      if (!co_await serveOne()) co_return false;
+    } while (!closed_ && !in_.empty());
+    co_return !closed_;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "http: connection from %s failed: %s\n", peer_.c_str(), failure.what());
   }
-  close();
-}
-
-asio::awaitable<bool> Connection::waitReadable() {
-  if (!in_.empty()) co_return true;
-  asio::error_code error;
-  co_await socket_.async_wait(asio::socket_base::wait_read,
-                              asio::redirect_error(use_awaitable, error));
-  co_return !error;
+  co_return false;
 }
 
 asio::awaitable<bool> Connection::readMore() {
@@ -147,7 +174,7 @@ asio::awaitable<void> Connection::lingerAndClose() {
   asio::error_code error;
   socket_.shutdown(asio::socket_base::shutdown_send, error);
   if (!closed_) {
-    linger_.emplace(executor_, lingerTime);
+    linger_ = std::make_unique<asio::steady_timer>(executor(), lingerTime);
     co_await linger_->async_wait(asio::redirect_error(use_awaitable, error));
     linger_.reset();
   }
@@ -204,7 +231,7 @@ asio::awaitable<bool> Connection::serveOne() {
 
 bool Connection::callHandler(Answer& answer, const Request& request) {
   try {
-    handler_(answer, request);
+    set_.handler()(answer, request);
     return true;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "http: handler failed serving %s: %s\n", peer_.c_str(), failure.what());

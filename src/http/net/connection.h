@@ -3,6 +3,7 @@
 #pragma once
 
 #include <asio/awaitable.hpp>
+#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 #include <cstdint>
@@ -14,28 +15,41 @@
 #include "http/answer_framing.h"
 #include "http/body_decoder.h"
 #include "http/message.h"
+#include "http/net/handler_room.h"
 #include "http/request_head.h"
 
 namespace http::net {
 
 class Outbox;
+class ConnectionSet;
 
-class Connection {
+// Bound to its serving loop's executor, which is smaller to hold than a general one.
+using Socket = asio::basic_stream_socket<asio::ip::tcp, asio::io_context::executor_type>;
+
+class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(asio::ip::tcp::socket socket, const Handler& handler);
+  // Serves its requests with the handler of `set`, which lists it while it is open.
+  Connection(Socket socket, ConnectionSet& set);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
 
-  // Serves until the peer leaves, an answer ends the connection, or close() is called.
-  asio::awaitable<void> run();
+  // Serves until the peer leaves, an answer ends the connection, or close() is called. Between
+  // requests only a readiness wait is pending: an idle connection holds no coroutine frame and no
+  // buffer.
+  void start();
   // Ends the connection at once. Must run on the socket's executor.
   void close();
-  const asio::any_io_executor& executor() { return executor_; }
+  asio::io_context::executor_type executor() { return socket_.get_executor(); }
 
  private:
   enum class Drop { dropped, tooLarge, failed };
 
+  void waitForRequest();
+  void end();
+  asio::awaitable<bool> serveArrived();
   asio::awaitable<bool> serveOne();
   asio::awaitable<std::optional<std::size_t>> readHead();
-  asio::awaitable<bool> waitReadable();
   asio::awaitable<bool> readMore();
   asio::awaitable<Drop> dropBody(BodyDecoder& body, std::int64_t knownLimit,
                                  std::int64_t readLimit);
@@ -46,12 +60,22 @@ class Connection {
   asio::awaitable<void> lingerAndClose();
   bool callHandler(Answer& answer, const Request& request);
 
-  asio::ip::tcp::socket socket_;
-  asio::any_io_executor executor_;
-  const Handler& handler_;
+  friend class ConnectionSet;
+
+  Socket socket_;
+  ConnectionSet& set_;
+  Connection* previous_ = nullptr;  // the set's links, touched only under its lock
+  Connection* next_ = nullptr;
+  bool listed_ = false;
   std::string peer_;
   std::string in_;  // bytes received and not yet consumed; empty and freed while idle
-  std::optional<asio::steady_timer> linger_;
+  // Made only for a close that lingers, so that an idle connection does not carry a timer.
+  std::unique_ptr<asio::steady_timer> linger_;
+  // The wait between requests lives here. Asio's own handler memory would lend it a block from the
+  // thread's cache, often one sized for a larger handler (each accepted connection brings one over
+  // from the accepting thread), and an idle connection would hold that block while it waits.
+  static constexpr std::size_t waitRoom = 96;
+  HandlerRoom<waitRoom> waitMemory_;
   bool closed_ = false;
 };
 

@@ -15,14 +15,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <latch>
-#include <list>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "http/net/accept_errors.h"
-#include "http/net/connection.h"
+#include "http/net/connection_set.h"
 
 namespace http {
 namespace {
@@ -58,11 +57,6 @@ struct Server::State {
   }
 
   asio::awaitable<void> acceptLoop();
-  void adopt(asio::ip::tcp::socket socket);
-  asio::awaitable<void> runConnection(std::shared_ptr<net::Connection> connection,
-                                      std::list<std::shared_ptr<net::Connection>>::iterator at);
-  // `wait` is false on the server's own threads, which must not wait for their own turn.
-  void closeConnections(bool wait);
   platform::Error acceptError(const asio::error_code& error) const {
     return platform::Error{"accept tcp " + localAddress + ": " + net::socketErrorText(error)};
   }
@@ -80,6 +74,7 @@ struct Server::State {
   }
 
   Handler handler;
+  net::ConnectionSet connections{handler};
   // Accepting has a thread of its own: a loop busy with its connections would take new ones only
   // between rounds of them, and a fresh client would wait behind every connection queued before it.
   Loop accepting;
@@ -92,7 +87,6 @@ struct Server::State {
   bool served = false;
   bool looping = false;
   std::optional<platform::Error> failure;
-  std::list<std::shared_ptr<net::Connection>> connections;
 
   // Touched only on the accepting loop once serving began.
   std::optional<asio::ip::tcp::acceptor> acceptor;
@@ -106,12 +100,12 @@ asio::awaitable<void> Server::State::acceptLoop() {
   try {
     while (!closing) {
       asio::error_code error;
-      asio::ip::tcp::socket socket = co_await acceptor->async_accept(
+      net::Socket socket = co_await acceptor->async_accept(
           nextConnectionExecutor(), asio::redirect_error(asio::use_awaitable, error));
       if (closing) break;
       if (!error) {
         delay = std::chrono::milliseconds{0};
-        adopt(std::move(socket));
+        connections.adopt(std::move(socket), closing);
         continue;
       }
       if (!net::isTemporaryAcceptError(error)) {
@@ -137,42 +131,6 @@ asio::awaitable<void> Server::State::acceptLoop() {
   changed.notify_all();
 }
 
-void Server::State::adopt(asio::ip::tcp::socket socket) {
-  auto connection = std::make_shared<net::Connection>(std::move(socket), handler);
-  std::list<std::shared_ptr<net::Connection>>::iterator at;
-  {
-    std::lock_guard lock(mutex);
-    if (closing) return;  // the socket closes with the connection object
-    at = connections.insert(connections.end(), connection);
-  }
-  asio::co_spawn(connection->executor(), runConnection(connection, at), asio::detached);
-}
-
-asio::awaitable<void> Server::State::runConnection(
-    std::shared_ptr<net::Connection> connection,
-    std::list<std::shared_ptr<net::Connection>>::iterator at) {
-  co_await connection->run();
-  std::lock_guard lock(mutex);
-  connections.erase(at);
-}
-
-void Server::State::closeConnections(bool wait) {
-  std::vector<std::shared_ptr<net::Connection>> open;
-  {
-    std::lock_guard lock(mutex);
-    open.assign(connections.begin(), connections.end());
-  }
-  // Lets the closing thread wait for the close posted to each connection's thread.
-  auto latch = std::make_shared<std::latch>(std::ssize(open));
-  for (auto& connection : open) {
-    asio::post(connection->executor(), [latch, connection] {
-      connection->close();
-      latch->count_down();
-    });
-  }
-  if (wait) latch->wait();
-}
-
 Server::Server(Handler handler) : state_(std::make_unique<State>(std::move(handler))) {}
 
 Server::~Server() {
@@ -184,7 +142,6 @@ Server::~Server() {
   state_->forEachLoop([](Loop& loop) {
     if (loop.thread.joinable()) loop.thread.join();
   });
-  state_->connections.clear();
 }
 
 platform::Result<void> Server::serve(platform::Listener listener) {
@@ -238,7 +195,8 @@ platform::Result<void> Server::close() {
     std::unique_lock lock(s.mutex);
     s.changed.wait(lock, [&] { return !s.looping; });
   }
-  s.closeConnections(!inside);
+  // On the server's own threads, waiting for their own turn would never end.
+  s.connections.closeAll(!inside);
   if (*failure) return **failure;
   return {};
 }

@@ -1,0 +1,37 @@
+// The open connections of one server, so that closing the server reaches every one of them. The
+// links live in the connections themselves, so that the set costs an idle connection two pointers
+// and no allocation of its own.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "http/message.h"
+#include "http/net/connection.h"
+
+namespace http::net {
+
+class ConnectionSet {
+ public:
+  explicit ConnectionSet(const Handler& handler) : handler_(handler) {}
+  ConnectionSet(const ConnectionSet&) = delete;
+  ConnectionSet& operator=(const ConnectionSet&) = delete;
+
+  // Starts serving `socket` unless `closing` is set. It is read under the set's lock, so a close
+  // that sets it and then calls closeAll() reaches every connection that it let in.
+  void adopt(Socket socket, const std::atomic<bool>& closing);
+  // Closes every open connection on its own executor; with `wait`, returns once all are closed.
+  void closeAll(bool wait);
+
+ private:
+  friend class Connection;
+  const Handler& handler() const { return handler_; }
+  // Called by a connection as it ends; again later does nothing.
+  void remove(Connection& connection);
+
+  const Handler& handler_;
+  std::mutex mutex_;
+  Connection* first_ = nullptr;
+};
+
+}  // namespace http::net
