@@ -1,9 +1,10 @@
 #include "http/net/connection_set.h"
 
 #include <asio/post.hpp>
-#include <latch>
 #include <memory>
 #include <vector>
+
+#include "http/net/latch.h"
 
 namespace http::net {
 
@@ -39,11 +40,11 @@ void ConnectionSet::closeAll(bool wait) {
     }
   }
   // Lets the closing thread wait for the close posted to each connection's thread.
-  auto latch = std::make_shared<std::latch>(std::ssize(open));
+  auto latch = std::make_shared<Latch>(open.size());
   for (auto& connection : open) {
     asio::post(connection->executor(), [latch, connection] {
       connection->close();
-      latch->count_down();
+      latch->countDown();
     });
   }
   if (wait) latch->wait();
