@@ -9,6 +9,7 @@ recording script instead of a browser.
 
 import argparse
 import os
+import select
 import shutil
 import socket
 import subprocess
@@ -87,12 +88,14 @@ class Desktop:
         self.work = work
         os.makedirs(work, exist_ok=True)
         self.temp = tempfile.mkdtemp(prefix="gmc-gui-")
-        self.display = self._free_display()
+        # Xvfb takes a free display itself and reports it once it accepts clients: a display
+        # chosen here could be taken by another run before the server claimed it.
+        reader, writer = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        socket_path = "/tmp/.X11-unix/X" + self.display[1:]
-        wait_for(lambda: os.path.exists(socket_path), "the X server", 30)
+            ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(writer)
+        self.display = self._reported_display(reader)
         self.env = dict(os.environ)
         self.env.pop("OSTREL_GMC_WEBROOT", None)
         self.env.update(DISPLAY=self.display, WINEPREFIX=os.path.join(work, "wineprefix"),
@@ -110,13 +113,13 @@ class Desktop:
             f.write("<!doctype html><title>gmc</title>\n")
         self.shots = 0
 
-    @staticmethod
-    def _free_display():
-        for number in range(57, 200):
-            if not os.path.exists("/tmp/.X%d-lock" % number) and not os.path.exists(
-                    "/tmp/.X11-unix/X%d" % number):
-                return ":%d" % number
-        raise RuntimeError("no free X display")
+    def _reported_display(self, reader, seconds=60):
+        with os.fdopen(reader) as report:
+            number = report.readline().strip() if select.select([report], [], [], seconds)[0] else ""
+        if not number:
+            self.xvfb.kill()
+            raise AssertionError("the X server reported no display within %ds" % seconds)
+        return ":" + number
 
     def close(self):
         subprocess.run([WINE_RUN, "wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
