@@ -6,6 +6,7 @@
 //   gui_helper menu                the open popup menu: its rectangle, then one line per entry
 //   gui_helper taskbar-created     broadcasts that the taskbar was created anew
 //   gui_helper close CLASS         posts a close request to the top-level window of that class
+//   gui_helper wait SECONDS COMMAND...   repeats COMMAND until it finds its window or SECONDS pass
 //
 // Exit status 0 on success, 1 when the window sought is not there, 2 for a usage error.
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,7 @@ constexpr int found = 0;
 constexpr int missing = 1;
 constexpr int usage = 2;
 constexpr int boxTextId = 0xFFFF;
+constexpr DWORD lookEveryMilliseconds = 100;
 
 void print(std::wstring_view text) {
   const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
@@ -72,9 +75,18 @@ void printEntry(HMENU menu, int position) {
         (disabled ? L" disabled " : L" enabled ") + title + L"\n");
 }
 
+// A hidden popup window of an earlier menu may come first, so every one is looked at.
+HWND findOpenMenu() {
+  HWND popup = nullptr;
+  while ((popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) != nullptr) {
+    if (IsWindowVisible(popup)) return popup;
+  }
+  return nullptr;
+}
+
 int menu() {
-  HWND popup = FindWindowW(L"#32768", nullptr);
-  if (popup == nullptr || !IsWindowVisible(popup)) return missing;
+  HWND popup = findOpenMenu();
+  if (popup == nullptr) return missing;
   RECT frame{};
   GetWindowRect(popup, &frame);
   print(L"rect " + std::to_wstring(frame.left) + L" " + std::to_wstring(frame.top) + L" " +
@@ -100,17 +112,38 @@ int close(const wchar_t* windowClass) {
   return PostMessageW(window, WM_CLOSE, 0, 0) ? found : missing;
 }
 
+// `arguments` holds the command and its operands.
+int run(int count, wchar_t** arguments) {
+  const std::wstring_view command = count > 0 ? arguments[0] : L"";
+  if (count == 2 && command == L"box-text") return boxText(arguments[1]);
+  if (count == 2 && command == L"box-ok") return boxOk(arguments[1]);
+  if (count == 1 && command == L"menu") return menu();
+  if (count == 1 && command == L"taskbar-created") return taskbarCreated();
+  if (count == 2 && command == L"close") return close(arguments[1]);
+  return usage;
+}
+
+// One process that looks again and again costs far less under load than one started for every look;
+// the commands print only what they found, so a look that misses leaves no output.
+int waitFor(int count, wchar_t** arguments) {
+  if (count < 2) return usage;
+  const long seconds = std::wcstol(arguments[0], nullptr, 10);
+  if (seconds <= 0) return usage;
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+  int status = run(count - 1, arguments + 1);
+  while (status == missing && GetTickCount64() < deadline) {
+    Sleep(lookEveryMilliseconds);
+    status = run(count - 1, arguments + 1);
+  }
+  return status;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);  // the texts are reported byte for byte
-  const std::wstring_view command = argc > 1 ? argv[1] : L"";
-  int status = usage;
-  if (argc == 3 && command == L"box-text") status = boxText(argv[2]);
-  if (argc == 3 && command == L"box-ok") status = boxOk(argv[2]);
-  if (argc == 2 && command == L"menu") status = menu();
-  if (argc == 2 && command == L"taskbar-created") status = taskbarCreated();
-  if (argc == 3 && command == L"close") status = close(argv[2]);
+  const bool waiting = argc > 1 && std::wstring_view(argv[1]) == L"wait";
+  const int status = waiting ? waitFor(argc - 2, argv + 2) : run(argc - 1, argv + 1);
   std::fflush(stdout);
   return status;
 }

@@ -29,6 +29,8 @@ TRAY_TITLE = "Wine System Tray"
 WINDOW_CLASS = "OstrelGmcTray"
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WINE_RUN = os.path.join(ROOT, "tests", "windows", "wine-run")
+# How long a window may take to show or go on a loaded machine, where every Wine start is slow.
+WINDOW_WAIT = 120
 # Where the tray window is moved, so that a menu has room above the cursor.
 TRAY_AT = (600, 600)
 
@@ -135,10 +137,18 @@ class Desktop:
             raise AssertionError("%r ended with %d" % (arguments, result.returncode))
         return result
 
-    def helper(self, *arguments):
+    def helper(self, *arguments, timeout=120):
         """Runs the helper; returns its output as text, or None when what it seeks is not there."""
-        result = self.wine([OPTIONS.helper] + list(arguments))
+        result = self.wine([OPTIONS.helper] + list(arguments), timeout=timeout)
         return result.stdout.decode("utf-8") if result.returncode == 0 else None
+
+    def seek(self, what, *arguments, seconds=WINDOW_WAIT):
+        """Has the helper look for a window until it shows; returns the helper's output. The bound
+        only keeps a failure from hanging: a loaded machine may take long to show a window."""
+        output = self.helper("wait", str(seconds), *arguments, timeout=seconds + 120)
+        if output is None:
+            raise AssertionError("timed out waiting for " + what)
+        return output
 
     def xdotool(self, *arguments):
         return subprocess.run(["xdotool"] + [str(a) for a in arguments], env=self.env,
@@ -210,7 +220,7 @@ class Desktop:
     def point_into_menu(self):
         """Waits for the menu and returns the helper's report on it, taken before the pointer moves
         onto the menu's top edge, which holds no entry: keys go to the window under the pointer."""
-        report = wait_for(lambda: self.helper("menu"), "the menu", 20)
+        report = self.seek("the menu", "menu")
         left, top = map(int, report.split("\n")[0].split()[1:3])
         self.xdotool("mousemove", left + 20, top + 1)
         return report
@@ -218,7 +228,7 @@ class Desktop:
     def close_menu(self):
         self.point_into_menu()
         self.xdotool("key", "Escape")
-        wait_for(lambda: self.helper("menu") is None, "the menu to close", 20)
+        wait_for(lambda: self.helper("menu") is None, "the menu to close", WINDOW_WAIT)
 
     def choose(self, downs):
         """Opens the menu and picks the entry that `downs` presses of the Down key reach."""
@@ -255,9 +265,8 @@ class Program:
             self.process.wait()
 
 
-# The helper waits for nothing, so every box is sought again until it shows.
 def box_text(desktop, caption):
-    return wait_for(lambda: desktop.helper("box-text", caption), "the box " + repr(caption))
+    return desktop.seek("the box " + repr(caption), "box-text", caption)
 
 
 def press_ok(desktop, caption):
@@ -265,7 +274,7 @@ def press_ok(desktop, caption):
     box lets the first press pass."""
     if desktop.helper("box-text", caption) is None:
         raise AssertionError("no box " + repr(caption))
-    wait_for(lambda: desktop.helper("box-ok", caption) is None, "the box to close", 30)
+    wait_for(lambda: desktop.helper("box-ok", caption) is None, "the box to close", WINDOW_WAIT)
 
 
 DESKTOP = None
