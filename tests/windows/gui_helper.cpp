@@ -4,7 +4,8 @@
 //   gui_helper box-text CAPTION    the text of the message box with that caption
 //   gui_helper box-ok CAPTION      presses its OK button
 //   gui_helper menu                the open popup menu: its rectangle, then one line per entry
-//   gui_helper taskbar-created     broadcasts that the taskbar was created anew
+//   gui_helper taskbar-created     broadcasts that the taskbar was created anew; returns once every
+//                                  window has handled it
 //   gui_helper close CLASS         posts a close request to the top-level window of that class
 //   gui_helper wait SECONDS COMMAND...   repeats COMMAND until it finds its window or SECONDS pass
 //
@@ -25,6 +26,7 @@ constexpr int missing = 1;
 constexpr int usage = 2;
 constexpr int boxTextId = 0xFFFF;
 constexpr DWORD lookEveryMilliseconds = 100;
+constexpr UINT broadcastMilliseconds = 120000;  // for each window; generous for a loaded machine
 
 void print(std::wstring_view text) {
   const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
@@ -100,10 +102,15 @@ int menu() {
   return found;
 }
 
+// Sent, not posted: a check that follows must see the icon the program added again, not the one it
+// had before it handled the message.
 int taskbarCreated() {
   const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
   if (message == 0) return missing;
-  return PostMessageW(HWND_BROADCAST, message, 0, 0) ? found : missing;
+  return SendMessageTimeoutW(HWND_BROADCAST, message, 0, 0, SMTO_ABORTIFHUNG, broadcastMilliseconds,
+                             nullptr) != 0
+             ? found
+             : missing;
 }
 
 int close(const wchar_t* windowClass) {

@@ -367,7 +367,7 @@ class TrayTest(unittest.TestCase):
         self.assertTrue(self.program.running())
 
         # A new taskbar gets the icon again, with its picture, and the menu still works.
-        desktop.helper("taskbar-created")
+        self.assertIsNotNone(desktop.helper("taskbar-created", timeout=WINDOW_WAIT + 120))
         count = len(desktop.opened())
         desktop.choose(3)
         wait_for(lambda: len(desktop.opened()) > count, "a launch after the new taskbar")
