@@ -29,8 +29,9 @@ TRAY_TITLE = "Wine System Tray"
 WINDOW_CLASS = "OstrelGmcTray"
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WINE_RUN = os.path.join(ROOT, "tests", "windows", "wine-run")
-# How long a window may take to show or go on a loaded machine, where every Wine start is slow.
-WINDOW_WAIT = 120
+# How long what the tests wait for may take on a loaded machine, where every Wine start is slow. The
+# bound only keeps a failure from hanging.
+WAIT = 120
 # Where the tray window is moved, so that a menu has room above the cursor.
 TRAY_AT = (600, 600)
 
@@ -55,8 +56,8 @@ def parse_arguments():
     return [sys.argv[0]] + rest
 
 
-def wait_for(predicate, what, seconds=60):
-    """Returns the first true value of `predicate`; the bound only keeps a failure from hanging."""
+def wait_for(predicate, what, seconds=WAIT):
+    """Returns the first true value of `predicate`."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         value = predicate()
@@ -115,7 +116,7 @@ class Desktop:
             f.write("<!doctype html><title>gmc</title>\n")
         self.shots = 0
 
-    def _reported_display(self, reader, seconds=60):
+    def _reported_display(self, reader, seconds=WAIT):
         with os.fdopen(reader) as report:
             number = report.readline().strip() if select.select([report], [], [], seconds)[0] else ""
         if not number:
@@ -142,9 +143,8 @@ class Desktop:
         result = self.wine([OPTIONS.helper] + list(arguments), timeout=timeout)
         return result.stdout.decode("utf-8") if result.returncode == 0 else None
 
-    def seek(self, what, *arguments, seconds=WINDOW_WAIT):
-        """Has the helper look for a window until it shows; returns the helper's output. The bound
-        only keeps a failure from hanging: a loaded machine may take long to show a window."""
+    def seek(self, what, *arguments, seconds=WAIT):
+        """Has the helper look for a window until it shows; returns the helper's output."""
         output = self.helper("wait", str(seconds), *arguments, timeout=seconds + 120)
         if output is None:
             raise AssertionError("timed out waiting for " + what)
@@ -208,7 +208,7 @@ class Desktop:
         the icon."""
         window = wait_for(self.tray_window, "the tray window")
         self.xdotool("windowmove", window, *TRAY_AT)
-        wait_for(lambda: self.tray_geometry(window)[:2] == TRAY_AT, "the tray window to move", 10)
+        wait_for(lambda: self.tray_geometry(window)[:2] == TRAY_AT, "the tray window to move")
         wait_for(lambda: self.yellow_in_tray() > 10, "the icon's picture")
         return TRAY_AT[0] + 10, TRAY_AT[1] + 10
 
@@ -228,7 +228,7 @@ class Desktop:
     def close_menu(self):
         self.point_into_menu()
         self.xdotool("key", "Escape")
-        wait_for(lambda: self.helper("menu") is None, "the menu to close", WINDOW_WAIT)
+        wait_for(lambda: self.helper("menu") is None, "the menu to close")
 
     def choose(self, downs):
         """Opens the menu and picks the entry that `downs` presses of the Down key reach."""
@@ -256,7 +256,7 @@ class Program:
     def running(self):
         return self.process.poll() is None
 
-    def status(self, seconds=60):
+    def status(self, seconds=WAIT):
         return self.process.wait(timeout=seconds)
 
     def kill(self):
@@ -274,7 +274,7 @@ def press_ok(desktop, caption):
     box lets the first press pass."""
     if desktop.helper("box-text", caption) is None:
         raise AssertionError("no box " + repr(caption))
-    wait_for(lambda: desktop.helper("box-ok", caption) is None, "the box to close", WINDOW_WAIT)
+    wait_for(lambda: desktop.helper("box-ok", caption) is None, "the box to close")
 
 
 DESKTOP = None
@@ -298,7 +298,7 @@ class TrayTest(unittest.TestCase):
     def tearDown(self):
         if self.program is not None:
             self.program.kill()
-        wait_for(lambda: not port_accepts(), "the port to be free", 30)
+        wait_for(lambda: not port_accepts(), "the port to be free")
 
     def start(self, log=None):
         self.program = Program(self.desktop, log=log)
@@ -367,7 +367,7 @@ class TrayTest(unittest.TestCase):
         self.assertTrue(self.program.running())
 
         # A new taskbar gets the icon again, with its picture, and the menu still works.
-        self.assertIsNotNone(desktop.helper("taskbar-created", timeout=WINDOW_WAIT + 120))
+        self.assertIsNotNone(desktop.helper("taskbar-created", timeout=WAIT + 120))
         count = len(desktop.opened())
         desktop.choose(3)
         wait_for(lambda: len(desktop.opened()) > count, "a launch after the new taskbar")
