@@ -3,9 +3,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <future>
-#include <latch>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -16,6 +18,30 @@ namespace {
 
 using shell::TrayCore;
 using shell::TrayItem;
+
+// In place of std::latch: its wait in the Windows toolchain's library (GCC 12, no futex) can miss
+// a count_down that lands between its check and its sleep, and then never wakes.
+class Latch {
+ public:
+  explicit Latch(std::ptrdiff_t count) : count_(count) {}
+  void count_down() {
+    std::scoped_lock lock(mutex_);
+    if (--count_ == 0) reached_.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    reached_.wait(lock, [this] { return count_ == 0; });
+  }
+  void arrive_and_wait() {
+    count_down();
+    wait();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable reached_;
+  std::ptrdiff_t count_;
+};
 
 // Polls with a generous bound for a task to start waiting; the bound only keeps a broken build from
 // hanging the suite.
@@ -179,7 +205,7 @@ TEST(TrayCore, RacingQuitsRunTheSequenceOnceAndReturnAfterIt) {
     while (arrived.load() < kThreads) std::this_thread::yield();
     finished = true;
   };
-  std::latch start(kThreads);
+  Latch start(kThreads);
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&] {
@@ -201,7 +227,7 @@ TEST(TrayCore, ExitCallbackRunsOnceAcrossThreads) {
   TrayCore core;
   std::atomic<int> runs{0};
   core.setExitCallback([&] { ++runs; });
-  std::latch start(8);
+  Latch start(8);
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&] {
@@ -239,8 +265,8 @@ class HeldExit {
   std::atomic<bool> finished{false};
 
  private:
-  std::latch entered_{1};
-  std::latch release_{1};
+  Latch entered_{1};
+  Latch release_{1};
   std::atomic<bool> released_{false};
   std::thread task_;
 };
