@@ -109,9 +109,12 @@ class Program:
     """The real launcher, started in `cwd` in the sandbox's environment."""
 
     def __init__(self, sandbox, cwd=None, env=None, program=None, preexec_fn=None):
+        # Standard error goes to a file, not a pipe: the wineserver and the Wine system processes
+        # that a Windows program starts inherit it, and would hold a pipe open after the program ends.
+        self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
             program or PROGRAM, cwd=cwd or sandbox.path, env=sandbox.environment(env),
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.errors,
             preexec_fn=preexec_fn)
 
     def wait_serving(self, seconds=30):
@@ -127,11 +130,12 @@ class Program:
 
     def finish(self, seconds=30):
         try:
-            _, err = self.process.communicate(timeout=seconds)
+            self.process.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
             self.process.kill()
-            _, err = self.process.communicate()
-        return self.process.returncode, err.decode("utf-8", "replace")
+            self.process.wait()
+        self.errors.seek(0)
+        return self.process.returncode, self.errors.read().decode("utf-8", "replace")
 
 
 class Response:
