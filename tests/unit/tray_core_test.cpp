@@ -3,45 +3,21 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstddef>
 #include <cstdint>
 #include <future>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/latch.h"
+
 namespace {
 
+using platform::Latch;
 using shell::TrayCore;
 using shell::TrayItem;
-
-// In place of std::latch: its wait in the Windows toolchain's library (GCC 12, no futex) can miss
-// a count_down that lands between its check and its sleep, and then never wakes.
-class Latch {
- public:
-  explicit Latch(std::ptrdiff_t count) : count_(count) {}
-  void count_down() {
-    std::scoped_lock lock(mutex_);
-    if (--count_ == 0) reached_.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(mutex_);
-    reached_.wait(lock, [this] { return count_ == 0; });
-  }
-  void arrive_and_wait() {
-    count_down();
-    wait();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable reached_;
-  std::ptrdiff_t count_;
-};
 
 // Polls with a generous bound for a task to start waiting; the bound only keeps a broken build from
 // hanging the suite.

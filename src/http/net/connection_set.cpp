@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "http/net/latch.h"
+#include "platform/latch.h"
 
 namespace http::net {
 
@@ -40,11 +40,11 @@ void ConnectionSet::closeAll(bool wait) {
     }
   }
   // Lets the closing thread wait for the close posted to each connection's thread.
-  auto latch = std::make_shared<Latch>(open.size());
+  auto latch = std::make_shared<platform::Latch>(std::ssize(open));
   for (auto& connection : open) {
     asio::post(connection->executor(), [latch, connection] {
       connection->close();
-      latch->countDown();
+      latch->count_down();
     });
   }
   if (wait) latch->wait();

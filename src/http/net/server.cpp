@@ -21,7 +21,7 @@
 
 #include "http/net/accept_errors.h"
 #include "http/net/connection_set.h"
-#include "http/net/latch.h"
+#include "platform/latch.h"
 
 namespace http {
 namespace {
@@ -178,7 +178,7 @@ platform::Result<void> Server::close() {
   }
   auto failure = std::make_shared<std::optional<platform::Error>>();
   if (listening) {
-    auto latch = std::make_shared<net::Latch>(1);
+    auto latch = std::make_shared<platform::Latch>(1);
     asio::post(s.acceptLoopContext(), [&s, latch, failure] {
       asio::error_code error;
       s.acceptor->close(error);
@@ -187,7 +187,7 @@ platform::Result<void> Server::close() {
             platform::Error{"close tcp " + s.localAddress + ": " + net::socketErrorText(error)};
       }
       s.pause->cancel();
-      latch->countDown();
+      latch->count_down();
     });
     if (!inside) latch->wait();
   }
