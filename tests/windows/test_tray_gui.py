@@ -478,7 +478,9 @@ class StartUpNoticeTest(unittest.TestCase):
         before = len(self.desktop.opened())
         self.program = Program(self.desktop)
         text = box_text(self.desktop, APP_TITLE)
-        # The browser was sent to the running copy before the notice showed.
+        # The browser was sent to the running copy while the notice waits for its answer. The
+        # opener runs on its own, so its record may come after the box has shown.
+        wait_for(lambda: len(self.desktop.opened()) > before, "the browser launch")
         self.assertEqual(self.desktop.opened()[before:], [APP_URL])
         press_ok(self.desktop, APP_TITLE)
         self.assertEqual(text, "Already running at " + APP_URL +
