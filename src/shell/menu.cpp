@@ -1,6 +1,7 @@
 #include "shell/menu.h"
 
 #include <array>
+#include <chrono>
 #include <thread>
 
 #include "assets/icon_data.h"
@@ -53,6 +54,13 @@ void perform(Action action) {
   }
 }
 
+// The task has made shell, COM and window calls, and the quit it ran lets the process end at once.
+// Ending the thread then would tear its state down while the process ends; under Wine the two race
+// and the process can die of SIGSEGV. Waiting is safe: the end of the process stops it there.
+[[noreturn]] void waitForProcessEnd() {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 }  // namespace
 
 std::string onlineAppURL() { return std::string("https://") + onlineHost + "/gmc.html"; }
@@ -98,7 +106,7 @@ void menuLoop(std::span<TrayItem* const> items) {
     for (std::size_t action = 0; action < items.size(); ++action) {
       if (items[action] != &clicked) continue;
       perform(static_cast<Action>(action));
-      if (action == exitApp) return;
+      if (action == exitApp) waitForProcessEnd();
     }
   }
 }

@@ -21,7 +21,8 @@ void configureMenu(std::string baseURL, std::string appURL, std::function<void()
 
 // The ready callback: icon, tooltip, menu, then menuLoop in a task of its own.
 void onReady();
-// Waits on the seven enabled items and performs one action at a time; ends after Exit.
+// Waits on the seven enabled items and performs one action at a time; after Exit it only waits
+// for the process to end.
 void menuLoop(std::span<TrayItem* const> items);
 // The exit callback: stops the server if it has been published.
 void onExit();
