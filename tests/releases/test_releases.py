@@ -35,9 +35,14 @@ PACKAGING_OUTPUT = ""
 
 
 def run(command, check=True, **kwargs):
-    """Runs a command and returns its result, output and errors together as text."""
-    result = subprocess.run([str(part) for part in command], stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, text=True, **kwargs)
+    """Runs a command and returns its result, output and errors together as text. They go through a
+    file, not a pipe: the wineserver and the Wine system processes that a wine command may start
+    outlive it and would hold a pipe open until the time limit."""
+    with tempfile.TemporaryFile() as output:
+        result = subprocess.run([str(part) for part in command], stdout=output,
+                                stderr=subprocess.STDOUT, **kwargs)
+        output.seek(0)
+        result.stdout = output.read().decode("utf-8", "replace")
     if check and result.returncode != 0:
         raise AssertionError("%s ended with %d:\n%s" % (command, result.returncode, result.stdout))
     return result
@@ -164,8 +169,9 @@ class Wine:
         self.drive = WORK / "wineprefix" / "drive_c"
         # A wineserver started outside this network namespace would make the sockets there.
         self.stop()
-        if not (WORK / "wineprefix" / "system.reg").exists():
-            run(["wineboot", "--init"], env=self.env, timeout=300)
+        # A fresh prefix each time: a run cut short must not leave an installed copy for the next.
+        shutil.rmtree(WORK / "wineprefix", ignore_errors=True)
+        run(["wineboot", "--init"], env=self.env, timeout=300)
         self.wine("reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d",
                   "/bin/true", "/f")
 
