@@ -49,10 +49,12 @@ def port_accepts(timeout=0.2):
 
 
 def wait_until(predicate, seconds, what):
+    """Returns the first true value of `predicate`."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        if predicate():
-            return
+        value = predicate()
+        if value:
+            return value
         time.sleep(0.05)
     raise AssertionError("timed out waiting for " + what)
 

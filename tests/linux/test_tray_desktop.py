@@ -43,13 +43,7 @@ def menu_table():
 
 
 def wait_for(predicate, what, seconds=30):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for " + what)
+    return support.wait_until(predicate, seconds, what)
 
 
 def icon_pictures():
