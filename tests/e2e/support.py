@@ -107,6 +107,20 @@ class Sandbox:
         return environment
 
 
+class LinuxSandboxTest(unittest.TestCase):
+    """A test of the real Linux program in a fresh sandbox, with port 8012 free at its start; under
+    Wine it is skipped for `windows_reason`."""
+
+    windows_reason = None
+
+    def setUp(self):
+        if PLATFORM != "linux":
+            self.skipTest(self.windows_reason)
+        self.assertFalse(port_accepts(), "something already listens on 8012")
+        self.sandbox = Sandbox()
+        self.addCleanup(self.sandbox.remove)
+
+
 class Program:
     """The real launcher, started in `cwd` in the sandbox's environment."""
 

@@ -1,19 +1,12 @@
 """The end of the real program while clients are connected: every connection is cut, none hangs,
 and the program ends with status 0, having said only that it found no session bus."""
 
-import unittest
-
 import held_connections
 import support
 
 
-class Quit(unittest.TestCase):
-    def setUp(self):
-        if support.PLATFORM != "linux":
-            self.skipTest("Exit on Windows goes through the tray menu, checked by the GUI tests")
-        self.assertFalse(support.port_accepts(), "something already listens on 8012")
-        self.sandbox = support.Sandbox()
-        self.addCleanup(self.sandbox.remove)
+class Quit(support.LinuxSandboxTest):
+    windows_reason = "Exit on Windows goes through the tray menu, checked by the GUI tests"
 
     def test_close_signal_while_downloads_run_cuts_every_connection(self):
         held_connections.write_big_file(self.sandbox.web_folder())

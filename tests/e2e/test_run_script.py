@@ -4,20 +4,17 @@ relative OSTREL_GMC_WEBROOT from where it is started, and says so when another c
 import os
 import signal
 import subprocess
-import unittest
 
 import support
 
 RUN = os.path.join(support.ROOT, "run")
 
 
-class RunScript(unittest.TestCase):
+class RunScript(support.LinuxSandboxTest):
+    windows_reason = "./run starts the Linux program"
+
     def setUp(self):
-        if support.PLATFORM != "linux":
-            self.skipTest("./run starts the Linux program")
-        self.assertFalse(support.port_accepts(), "something already listens on 8012")
-        self.sandbox = support.Sandbox()
-        self.addCleanup(self.sandbox.remove)
+        super().setUp()
         self.output = os.path.join(self.sandbox.path, "run.out")
 
     def start(self, env=None):

@@ -3,7 +3,6 @@
 import os
 import shutil
 import socket
-import unittest
 
 import support
 
@@ -18,13 +17,8 @@ def try_bind(sock):
         return False
 
 
-class StartUp(unittest.TestCase):
-    def setUp(self):
-        if support.PLATFORM != "linux":
-            self.skipTest("the Windows notices are message boxes, checked by the GUI tests")
-        self.assertFalse(support.port_accepts(), "something already listens on 8012")
-        self.sandbox = support.Sandbox()
-        self.addCleanup(self.sandbox.remove)
+class StartUp(support.LinuxSandboxTest):
+    windows_reason = "the Windows notices are message boxes, checked by the GUI tests"
 
     def start(self, **kwargs):
         program = support.Program(self.sandbox, **kwargs)
