@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <initializer_list>
 
@@ -178,6 +179,11 @@ std::optional<std::int64_t> toUnixSeconds(const DateFields& f) {
 }
 
 }  // namespace
+
+std::int64_t floorToSeconds(std::int64_t unixNanoseconds) {
+  return std::chrono::floor<std::chrono::seconds>(std::chrono::nanoseconds(unixNanoseconds))
+      .count();
+}
 
 std::string formatHttpDate(std::int64_t unixSeconds) {
   const std::int64_t clamped = std::clamp(unixSeconds, kFirstSecond, kLastSecond);

@@ -12,6 +12,10 @@ namespace http {
 // 9999 are clamped to them, so that the result always has its four-digit year.
 std::string formatHttpDate(std::int64_t unixSeconds);
 
+// The whole second that holds `unixNanoseconds`, rounded down before the epoch too: file times
+// have nanoseconds, HTTP dates whole seconds.
+std::int64_t floorToSeconds(std::int64_t unixNanoseconds);
+
 // Seconds since the Unix epoch, or nothing when the text is none of the three forms exactly: names
 // case-sensitive, fields in range (second 60 is the next minute's first), nothing before or after.
 // The day name must be one, but the date alone decides: a day name that does not fall on it is

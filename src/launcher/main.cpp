@@ -1,10 +1,13 @@
 #include "launcher/main.h"
 
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "launcher/port_probe.h"
 #include "launcher/web_root.h"
 #include "platform/descriptor_limit.h"
+#include "platform/result.h"
 #include "platform/socket.h"
 #include "server/serve_web.h"
 #include "shell/menu.h"
@@ -17,6 +20,14 @@ namespace {
 
 std::string formBaseURL() {
   return "http://" + std::string(serverHost) + ":" + std::to_string(serverPort) + "/";
+}
+
+// The serving task: a failure is shown, then ends the tray loop and with it the program.
+void serve(platform::Listener listener, const std::string& webRoot) {
+  const platform::Result<void> result = server::serveWeb(std::move(listener), webRoot);
+  if (result.ok()) return;
+  shell::messageBox(shell::appTitle, "Server failed:\n" + result.error().text);
+  shell::quitTray();
 }
 
 }  // namespace
@@ -48,7 +59,7 @@ int main() {
     return 1;
   }
 
-  std::thread(server::serveWeb, std::move(listener.value()), webRoot.value()).detach();
+  std::thread(serve, std::move(listener.value()), webRoot.value()).detach();
   std::thread([appURL] { (void)shell::openBrowser(appURL); }).detach();
   shell::configureMenu(baseURL, appURL, server::closeHttpServer);
   shell::runTray(shell::onReady, shell::onExit);

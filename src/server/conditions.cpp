@@ -9,8 +9,6 @@
 namespace server {
 namespace {
 
-constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
-
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool isTagCharacter(unsigned char c) { return c == 0x21 || (c >= 0x23 && c <= 0x7E) || c >= 0x80; }
@@ -41,8 +39,7 @@ bool listHasWildcard(std::string_view list) {
 // Validators compare in whole seconds, the precision of Last-Modified.
 std::optional<std::int64_t> wholeSeconds(std::int64_t modifiedNs) {
   if (modifiedNs == 0) return std::nullopt;
-  const std::int64_t seconds = modifiedNs / kNanosecondsPerSecond;
-  return modifiedNs % kNanosecondsPerSecond < 0 ? seconds - 1 : seconds;
+  return http::floorToSeconds(modifiedNs);
 }
 
 bool isGetOrHead(const http::Request& request) {

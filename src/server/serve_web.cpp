@@ -4,15 +4,12 @@
 #include "platform/result.h"
 #include "server/static_files.h"
 #include "server/web_handler.h"
-#include "shell/message.h"
-#include "shell/product.h"
-#include "shell/tray.h"
 
 namespace server {
 
 std::atomic<http::Server*> httpServer{nullptr};
 
-void serveWeb(platform::Listener listener, const std::string& webRoot) {
+platform::Result<void> serveWeb(platform::Listener listener, const std::string& webRoot) {
   // Router, files and handler live as long as the server, which lives as long as the process.
   auto* router = new http::Router;
   auto* staticFiles = new StaticFiles(webRoot);
@@ -25,10 +22,9 @@ void serveWeb(platform::Listener listener, const std::string& webRoot) {
   });
   httpServer.store(server, std::memory_order_release);
 
-  const platform::Result<void> result = server->serve(std::move(listener));
-  if (result.ok() || result.error().kind == platform::ErrorKind::closed) return;
-  shell::messageBox(shell::appTitle, "Server failed:\n" + result.error().text);
-  shell::quitTray();
+  platform::Result<void> result = server->serve(std::move(listener));
+  if (!result.ok() && result.error().kind == platform::ErrorKind::closed) return {};
+  return result;
 }
 
 void closeHttpServer() {

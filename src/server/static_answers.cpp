@@ -33,9 +33,7 @@ void sendNotModified(http::Answer& answer) {
 }
 
 std::string lastModified(std::int64_t modifiedNs) {
-  constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
-  std::int64_t seconds = modifiedNs / nanosecondsPerSecond;
-  if (modifiedNs % nanosecondsPerSecond < 0) --seconds;
+  const std::int64_t seconds = http::floorToSeconds(modifiedNs);
   // Served files seldom change, so each thread mostly formats the same second again.
   thread_local std::int64_t cachedSeconds = 0;
   thread_local std::string cachedDate;

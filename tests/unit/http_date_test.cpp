@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,23 @@ const ParseCase kValidDates[] = {
     {"Monday, 06-Nov-94 08:49:37 GMT", kRfcExample},
     {"Mon Nov  6 08:49:37 1994", kRfcExample},
 };
+
+TEST(FloorToSeconds, RoundsDownOnBothSidesOfTheEpoch) {
+  const std::pair<std::int64_t, std::int64_t> cases[] = {
+      {0, 0},
+      {999'999'999, 0},
+      {1'000'000'000, 1},
+      {-1, -1},
+      {-999'999'999, -1},
+      {-1'000'000'000, -1},
+      {-1'000'000'001, -2},
+      {std::numeric_limits<std::int64_t>::min(),
+       std::numeric_limits<std::int64_t>::min() / 1'000'000'000 - 1},
+  };
+  for (const auto& [nanoseconds, seconds] : cases) {
+    EXPECT_EQ(http::floorToSeconds(nanoseconds), seconds) << nanoseconds;
+  }
+}
 
 TEST(ParseHttpDate, AcceptsTheThreeForms) {
   for (const ParseCase& c : kValidDates) {
