@@ -9,41 +9,14 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "platform/socket.h"
+#include "platform/socket_address.h"
 #include "platform/socket_handle.h"
 #include "platform/system_error.h"
 
 namespace platform {
 namespace {
-
-std::optional<sockaddr_in> ipv4Address(const std::string& host, std::uint16_t port) {
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) return std::nullopt;
-  return address;
-}
-
-const sockaddr* asGeneric(const sockaddr_in& address) {
-  return reinterpret_cast<const sockaddr*>(&address);
-}
-
-class SocketGuard {
- public:
-  explicit SocketGuard(int handle) : handle_(handle) {}
-  SocketGuard(const SocketGuard&) = delete;
-  SocketGuard& operator=(const SocketGuard&) = delete;
-  ~SocketGuard() {
-    if (handle_ >= 0) close(handle_);
-  }
-  int get() const { return handle_; }
-  int release() { return std::exchange(handle_, -1); }
-
- private:
-  int handle_;
-};
 
 bool waitWritable(int handle, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -79,7 +52,7 @@ Result<Listener> listenTcp(const std::string& host, std::uint16_t port) {
   const std::optional<sockaddr_in> address = ipv4Address(host, port);
   if (!address) return Error{listenErrorText(host, port, "bind", systemErrorText(EINVAL))};
   SocketGuard socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (socket.get() < 0) return Error{listenErrorText(host, port, "socket", systemErrorText(errno))};
+  if (!socket.valid()) return Error{listenErrorText(host, port, "socket", systemErrorText(errno))};
   // Lets a restart bind while the last run's connections linger in TIME_WAIT; Linux still refuses
   // the port while another socket listens on it.
   const int enable = 1;
@@ -97,7 +70,7 @@ bool canConnect(const std::string& host, std::uint16_t port, std::chrono::millis
   const std::optional<sockaddr_in> address = ipv4Address(host, port);
   if (!address) return false;
   SocketGuard socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (socket.get() < 0) return false;
+  if (!socket.valid()) return false;
   if (connect(socket.get(), asGeneric(*address), sizeof *address) == 0) return true;
   if (errno != EINPROGRESS) return false;
   return waitWritable(socket.get(), limit) && connectionSucceeded(socket.get());

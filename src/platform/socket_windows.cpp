@@ -5,14 +5,16 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "platform/socket.h"
+#include "platform/socket_address.h"
 #include "platform/socket_handle.h"
 #include "platform/system_error.h"
 
 namespace platform {
 namespace {
+
+static_assert(noSocket == INVALID_SOCKET);
 
 // Winsock is started once for the whole process and never cleaned up.
 int startWinsock() {
@@ -21,18 +23,6 @@ int startWinsock() {
     return WSAStartup(MAKEWORD(2, 2), &data);
   }();
   return code;
-}
-
-std::optional<sockaddr_in> ipv4Address(const std::string& host, std::uint16_t port) {
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) return std::nullopt;
-  return address;
-}
-
-const sockaddr* asGeneric(const sockaddr_in& address) {
-  return reinterpret_cast<const sockaddr*>(&address);
 }
 
 // Overlapped, so the server's completion port can adopt it; never inherited by child processes.
@@ -48,21 +38,6 @@ SOCKET newSocket() {
   }
   return fallback;
 }
-
-class SocketGuard {
- public:
-  explicit SocketGuard(SOCKET handle) : handle_(handle) {}
-  SocketGuard(const SocketGuard&) = delete;
-  SocketGuard& operator=(const SocketGuard&) = delete;
-  ~SocketGuard() {
-    if (handle_ != INVALID_SOCKET) closesocket(handle_);
-  }
-  SOCKET get() const { return handle_; }
-  SOCKET release() { return std::exchange(handle_, INVALID_SOCKET); }
-
- private:
-  SOCKET handle_;
-};
 
 bool waitConnected(SOCKET handle, std::chrono::milliseconds limit) {
   fd_set writable;
@@ -102,7 +77,7 @@ Result<Listener> listenTcp(const std::string& host, std::uint16_t port) {
   const std::optional<sockaddr_in> address = ipv4Address(host, port);
   if (!address) return Error{listenErrorText(host, port, "bind", systemErrorText(WSAEINVAL))};
   SocketGuard socket(newSocket());
-  if (socket.get() == INVALID_SOCKET) {
+  if (!socket.valid()) {
     return Error{listenErrorText(host, port, "socket", systemErrorText(WSAGetLastError()))};
   }
   if (bind(socket.get(), asGeneric(*address), sizeof *address) != 0) {
@@ -111,7 +86,7 @@ Result<Listener> listenTcp(const std::string& host, std::uint16_t port) {
   if (listen(socket.get(), SOMAXCONN) != 0) {
     return Error{listenErrorText(host, port, "listen", systemErrorText(WSAGetLastError()))};
   }
-  return Listener(static_cast<Listener::NativeHandle>(socket.release()));
+  return Listener(socket.release());
 }
 
 bool canConnect(const std::string& host, std::uint16_t port, std::chrono::milliseconds limit) {
@@ -119,7 +94,7 @@ bool canConnect(const std::string& host, std::uint16_t port, std::chrono::millis
   const std::optional<sockaddr_in> address = ipv4Address(host, port);
   if (!address) return false;
   SocketGuard socket(newSocket());
-  if (socket.get() == INVALID_SOCKET) return false;
+  if (!socket.valid()) return false;
   u_long nonBlocking = 1;
   if (ioctlsocket(socket.get(), FIONBIO, &nonBlocking) != 0) return false;
   if (connect(socket.get(), asGeneric(*address), sizeof *address) == 0) return true;
