@@ -1,6 +1,5 @@
 // Request paths cleaned lexically by the POSIX rules of platform::cleanPath: runs of "/" become
-// one,
-// "." segments go, ".." takes the segment before it and never climbs above the root.
+// one, "." segments go, ".." takes the segment before it and never climbs above the root.
 #pragma once
 
 #include <string>
