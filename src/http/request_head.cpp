@@ -165,13 +165,6 @@ HeadScan scanHead(std::string_view data, std::size_t& resume) {
   return scan;
 }
 
-std::string_view RequestHead::field(std::string_view name) const {
-  for (const FieldView& f : fields) {
-    if (platform::equalsIgnoreCase(f.name, name)) return f.value;
-  }
-  return {};
-}
-
 HeadError parseHead(std::string_view head, RequestHead& out) {
   out.fields.clear();
   out.body = {};

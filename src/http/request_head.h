@@ -58,8 +58,6 @@ struct RequestHead {
   BodyFraming body;
   // Transfer-Encoding on an HTTP/1.0 request: the connection cannot be trusted after it.
   bool framingSuspect = false;
-
-  std::string_view field(std::string_view name) const;
 };
 
 // Parses one complete head (request line through the empty line, leading empty lines removed).

@@ -34,15 +34,7 @@ void splitQuery(std::string_view pathAndQuery, TargetParts& parts) {
   if (question != std::string_view::npos) parts.rawQuery = pathAndQuery.substr(question + 1);
 }
 
-}  // namespace
-
-bool isScheme(std::string_view text) {
-  if (text.empty() || !platform::isAsciiLetter(text.front())) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return platform::isAsciiAlnum(c) || c == '+' || c == '-' || c == '.';
-  });
-}
-
+// Every "%" followed by two hexadecimal digits.
 bool hasValidEscapes(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') continue;
@@ -51,6 +43,15 @@ bool hasValidEscapes(std::string_view text) {
     i += 2;
   }
   return true;
+}
+
+}  // namespace
+
+bool isScheme(std::string_view text) {
+  if (text.empty() || !platform::isAsciiLetter(text.front())) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return platform::isAsciiAlnum(c) || c == '+' || c == '-' || c == '.';
+  });
 }
 
 std::optional<std::string> percentDecode(std::string_view text) {

@@ -24,6 +24,5 @@ bool isScheme(std::string_view text);
 
 // Every "%XX" resolved; nothing when an escape is incomplete or not hexadecimal.
 std::optional<std::string> percentDecode(std::string_view text);
-bool hasValidEscapes(std::string_view text);
 
 }  // namespace http

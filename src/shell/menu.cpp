@@ -2,11 +2,17 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "assets/icon_data.h"
 #include "shell/message.h"
 #include "shell/product.h"
+#include "shell/tray.h"
 
 namespace shell {
 namespace {
@@ -26,6 +32,10 @@ enum Action { openApp, openBoard, openManual, openOnlineApp, openProductPage, sh
 
 std::string boardURL() { return settings().baseURL + "gmc_interactive.html"; }
 std::string manualURL() { return settings().baseURL + "gm_manual.html"; }
+std::string onlineAppURL() { return std::string("https://") + onlineHost + "/gmc.html"; }
+std::string productPageURL() {
+  return std::string("https://") + onlineHost + "/geiger_counter.html";
+}
 
 void perform(Action action) {
   const MenuSettings& s = settings();
@@ -61,12 +71,20 @@ void perform(Action action) {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-}  // namespace
-
-std::string onlineAppURL() { return std::string("https://") + onlineHost + "/gmc.html"; }
-std::string productPageURL() {
-  return std::string("https://") + onlineHost + "/geiger_counter.html";
+// Waits on the seven enabled items and performs one action at a time; after Exit it only waits
+// for the process to end.
+void menuLoop(std::span<TrayItem* const> items) {
+  for (;;) {
+    const TrayItem& clicked = waitForTrayClick(items);
+    for (std::size_t action = 0; action < items.size(); ++action) {
+      if (items[action] != &clicked) continue;
+      perform(static_cast<Action>(action));
+      if (action == exitApp) waitForProcessEnd();
+    }
+  }
 }
+
+}  // namespace
 
 std::string aboutText(const std::string& baseURL, const std::string& appURL) {
   return "Offline Web Serial launcher for the Ostrel Geiger-Muller Counter.\n\nLocal webapp:\n  " +
@@ -98,17 +116,6 @@ void onReady() {
   addTraySeparator();
   items[exitApp] = &addTrayItem("Exit", "Stop server and quit");
   std::thread([items] { menuLoop(items); }).detach();
-}
-
-void menuLoop(std::span<TrayItem* const> items) {
-  for (;;) {
-    const TrayItem& clicked = waitForTrayClick(items);
-    for (std::size_t action = 0; action < items.size(); ++action) {
-      if (items[action] != &clicked) continue;
-      perform(static_cast<Action>(action));
-      if (action == exitApp) waitForProcessEnd();
-    }
-  }
 }
 
 void onExit() {

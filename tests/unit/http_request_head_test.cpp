@@ -47,9 +47,9 @@ TEST(RequestHead, RealBrowserHeadsParseCompletely) {
     EXPECT_EQ(head.method, "GET");
     EXPECT_EQ(head.version.major, 1);
     EXPECT_EQ(head.version.minor, 1);
-    EXPECT_EQ(head.field("Host"), "127.0.0.1:8012");
     EXPECT_EQ(head.body.kind, BodyKind::none);
     Request request = toRequest(head, "peer");
+    EXPECT_EQ(request.header("Host"), "127.0.0.1:8012");
     EXPECT_EQ(request.path, request.rawPath);
     EXPECT_EQ(request.headers.size(), head.fields.size());
     // Every line but the request line and the empty line is a field.
