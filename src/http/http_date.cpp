@@ -9,14 +9,14 @@
 namespace http {
 namespace {
 
-constexpr std::array<std::string_view, 7> kDayNames = {"Sun", "Mon", "Tue", "Wed",
-                                                       "Thu", "Fri", "Sat"};
-constexpr std::array<std::string_view, 7> kLongDayNames = {
+constexpr std::array<std::string_view, 7> dayNames = {"Sun", "Mon", "Tue", "Wed",
+                                                      "Thu", "Fri", "Sat"};
+constexpr std::array<std::string_view, 7> longDayNames = {
     "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> monthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::int64_t secondsPerDay = 86400;
 
 // Proleptic Gregorian calendar on days since 1970-01-01, by 400-year eras so that negative days
 // need no special case.
@@ -58,13 +58,13 @@ constexpr bool isLeapYear(std::int64_t year) {
 }
 
 constexpr int daysInMonth(std::int64_t year, int month) {
-  constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+  constexpr std::array<int, 12> monthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : monthDays[month - 1];
 }
 
 // The fixdate form has a four-digit year, so times outside years 0000 to 9999 are clamped.
-constexpr std::int64_t kFirstSecond = daysFromCivil(0, 1, 1) * kSecondsPerDay;
-constexpr std::int64_t kLastSecond = daysFromCivil(10000, 1, 1) * kSecondsPerDay - 1;
+constexpr std::int64_t firstSecond = daysFromCivil(0, 1, 1) * secondsPerDay;
+constexpr std::int64_t lastSecond = daysFromCivil(10000, 1, 1) * secondsPerDay - 1;
 
 void putDigits(char* out, std::int64_t value, int count) {
   for (int i = count - 1; i >= 0; --i) {
@@ -142,16 +142,16 @@ class Scanner {
 // "Sun, 06 Nov 1994 08:49:37 GMT"
 bool scanFixdate(std::string_view text, DateFields& f) {
   Scanner s(text);
-  return s.oneOf(kDayNames) && s.literal(", ") && s.digits(2, f.day) && s.literal(" ") &&
-         s.name(kMonthNames, f.month) && s.literal(" ") && s.digits(4, f.year) && s.literal(" ") &&
+  return s.oneOf(dayNames) && s.literal(", ") && s.digits(2, f.day) && s.literal(" ") &&
+         s.name(monthNames, f.month) && s.literal(" ") && s.digits(4, f.year) && s.literal(" ") &&
          s.timeOfDay(f) && s.literal(" GMT") && s.atEnd();
 }
 
 // "Sunday, 06-Nov-94 08:49:37 GMT"; two-digit years 69 to 99 are 19xx and 00 to 68 are 20xx.
 bool scanRfc850(std::string_view text, DateFields& f) {
   Scanner s(text);
-  if (!(s.oneOf(kLongDayNames) && s.literal(", ") && s.digits(2, f.day) && s.literal("-") &&
-        s.name(kMonthNames, f.month) && s.literal("-") && s.digits(2, f.year) && s.literal(" ") &&
+  if (!(s.oneOf(longDayNames) && s.literal(", ") && s.digits(2, f.day) && s.literal("-") &&
+        s.name(monthNames, f.month) && s.literal("-") && s.digits(2, f.year) && s.literal(" ") &&
         s.timeOfDay(f) && s.literal(" GMT") && s.atEnd())) {
     return false;
   }
@@ -162,7 +162,7 @@ bool scanRfc850(std::string_view text, DateFields& f) {
 // "Sun Nov  6 08:49:37 1994"
 bool scanAsctime(std::string_view text, DateFields& f) {
   Scanner s(text);
-  return s.oneOf(kDayNames) && s.literal(" ") && s.name(kMonthNames, f.month) && s.literal(" ") &&
+  return s.oneOf(dayNames) && s.literal(" ") && s.name(monthNames, f.month) && s.literal(" ") &&
          s.paddedDay(f.day) && s.literal(" ") && s.timeOfDay(f) && s.literal(" ") &&
          s.digits(4, f.year) && s.atEnd();
 }
@@ -175,7 +175,7 @@ std::optional<std::int64_t> toUnixSeconds(const DateFields& f) {
     return std::nullopt;
   }
   const std::int64_t days = daysFromCivil(f.year, month, f.day);
-  return days * kSecondsPerDay + f.hour * 3600 + f.minute * 60 + f.second;
+  return days * secondsPerDay + f.hour * 3600 + f.minute * 60 + f.second;
 }
 
 }  // namespace
@@ -186,18 +186,18 @@ std::int64_t floorToSeconds(std::int64_t unixNanoseconds) {
 }
 
 std::string formatHttpDate(std::int64_t unixSeconds) {
-  const std::int64_t clamped = std::clamp(unixSeconds, kFirstSecond, kLastSecond);
+  const std::int64_t clamped = std::clamp(unixSeconds, firstSecond, lastSecond);
   // Floor division, so that times before the epoch fall on the right day.
-  const std::int64_t days = clamped / kSecondsPerDay - (clamped % kSecondsPerDay < 0 ? 1 : 0);
-  const std::int64_t secondOfDay = clamped - days * kSecondsPerDay;
+  const std::int64_t days = clamped / secondsPerDay - (clamped % secondsPerDay < 0 ? 1 : 0);
+  const std::int64_t secondOfDay = clamped - days * secondsPerDay;
   const CivilDate date = civilFromDays(days);
 
   char out[29];
-  putName(out, kDayNames[weekdayFromDays(days)]);
+  putName(out, dayNames[weekdayFromDays(days)]);
   putName(out + 3, ", ");
   putDigits(out + 5, date.day, 2);
   out[7] = ' ';
-  putName(out + 8, kMonthNames[date.month - 1]);
+  putName(out + 8, monthNames[date.month - 1]);
   out[11] = ' ';
   putDigits(out + 12, date.year, 4);
   out[16] = ' ';

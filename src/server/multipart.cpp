@@ -7,7 +7,7 @@
 namespace server {
 namespace {
 
-constexpr std::size_t kBoundaryBytes = 30;
+constexpr std::size_t boundaryBytes = 30;
 
 std::string partPrefix(bool firstPart, std::string_view boundary, const ByteRange& range,
                        std::int64_t size, std::string_view partType) {
@@ -39,16 +39,16 @@ MultipartPlan planMultipart(const std::vector<ByteRange>& ranges, std::int64_t s
 }
 
 platform::Result<std::string> newBoundary() {
-  std::array<unsigned char, kBoundaryBytes> bytes{};
+  std::array<unsigned char, boundaryBytes> bytes{};
   if (auto drawn = platform::randomBytes(bytes.data(), bytes.size()); !drawn) {
     return drawn.error();
   }
-  constexpr std::string_view kHex = "0123456789abcdef";
+  constexpr std::string_view hexDigits = "0123456789abcdef";
   std::string boundary;
   boundary.reserve(2 * bytes.size());
   for (const unsigned char byte : bytes) {
-    boundary.push_back(kHex[byte >> 4]);
-    boundary.push_back(kHex[byte & 0x0F]);
+    boundary.push_back(hexDigits[byte >> 4]);
+    boundary.push_back(hexDigits[byte & 0x0F]);
   }
   return boundary;
 }

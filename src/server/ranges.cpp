@@ -7,15 +7,15 @@
 namespace server {
 namespace {
 
-constexpr std::string_view kUnit = "bytes=";
+constexpr std::string_view bytesUnit = "bytes=";
 // More elements than this is more likely an attack than a client need.
-constexpr std::ptrdiff_t kMaxCommas = 199;
+constexpr std::ptrdiff_t maxCommas = 199;
 
 std::string_view trim(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n";
-  const auto first = text.find_first_not_of(kSpace);
+  constexpr std::string_view whitespace = " \t\r\n";
+  const auto first = text.find_first_not_of(whitespace);
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+  return text.substr(first, text.find_last_not_of(whitespace) - first + 1);
 }
 
 // Decimal after an optional "+"; nothing on overflow. A "-" makes no valid position or count.
@@ -79,9 +79,9 @@ RangeDecision decide(RangeDecision::Kind kind, std::vector<ByteRange> ranges = {
 RangeDecision parseRanges(std::string_view header, std::int64_t size) {
   using Kind = RangeDecision::Kind;
   if (header.empty()) return decide(Kind::whole);
-  if (!header.starts_with(kUnit)) return decide(Kind::invalid);
-  std::string_view rest = header.substr(kUnit.size());
-  if (std::count(rest.begin(), rest.end(), ',') > kMaxCommas) return decide(Kind::whole);
+  if (!header.starts_with(bytesUnit)) return decide(Kind::invalid);
+  std::string_view rest = header.substr(bytesUnit.size());
+  if (std::count(rest.begin(), rest.end(), ',') > maxCommas) return decide(Kind::whole);
 
   std::vector<ByteRange> ranges;
   bool leftOut = false;
