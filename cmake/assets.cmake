@@ -1,5 +1,18 @@
-# The tray icon is compiled in as a byte array; on Windows the same .ico is also the program's own icon.
-set(icon_file ${CMAKE_SOURCE_DIR}/src/assets/icon.ico)
+# The tray icon is compiled in as a byte array. On Windows it is the committed .ico, also the
+# program's own icon, with exactly the six sizes Windows takes; the Linux item's icon is drawn at
+# build time by the same script with the 22 and 24 pixels that panels show besides.
+if(WIN32)
+  set(icon_file ${CMAKE_SOURCE_DIR}/src/assets/icon.ico)
+else()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(icon_file ${CMAKE_BINARY_DIR}/generated/tray_icon.ico)
+  add_custom_command(
+    OUTPUT ${icon_file}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/draw_icon.py ${icon_file}
+      16 22 24 32 48 64 128 256
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/draw_icon.py
+    VERBATIM)
+endif()
 set(icon_source ${CMAKE_BINARY_DIR}/generated/icon_data.cpp)
 add_custom_command(
   OUTPUT ${icon_source}

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the tray icon and writes it as an ICO of six PNG images (16 to 256 pixels).
+"""Draws the tray icon and writes it as an ICO of PNG images: by default the six of the Windows icon
+(16 to 256 pixels); the Linux build also draws the 22 and 24 pixels that panels show.
 
 A magnifying glass whose lens is a radiation warning sign. Pure standard library: every pixel is
 supersampled against a few analytic shapes, so the edges come out anti-aliased at every size.
 
-Usage: tools/draw_icon.py [OUTPUT]   (default: src/assets/icon.ico beside this script's repository)
+Usage: tools/draw_icon.py [OUTPUT [SIZE...]]
+  (default: src/assets/icon.ico beside this script's repository, with the six sizes)
 """
 
 import math
@@ -164,7 +166,8 @@ def ico(images):
 def main():
     default = pathlib.Path(__file__).resolve().parent.parent / "src" / "assets" / "icon.ico"
     output = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else default
-    images = [(size, png(size, render(size))) for size in SIZES]
+    sizes = sorted(int(size) for size in sys.argv[2:]) or SIZES
+    images = [(size, png(size, render(size))) for size in sizes]
     output.write_bytes(ico(images))
     print(f"{output}: {output.stat().st_size} bytes")
 

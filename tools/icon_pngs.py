@@ -27,12 +27,15 @@ def png_images(data):
         yield width or 256, image
 
 
-def main():
-    ico, output, name = sys.argv[1:4]
+def write_theme(ico, output, name):
     for side, image in png_images(pathlib.Path(ico).read_bytes()):
         folder = pathlib.Path(output, "%dx%d" % (side, side), "apps")
         folder.mkdir(parents=True, exist_ok=True)
         (folder / (name + ".png")).write_bytes(image)
+
+
+def main():
+    write_theme(*sys.argv[1:4])
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-// The tray icon: an ICO container of six PNG images, 16 to 256 pixels.
+// The tray icon: an ICO container of PNG images, 16 to 256 pixels (on Linux also 22 and 24).
 #pragma once
 
 #include <span>

@@ -1,7 +1,9 @@
 #include "shell/dbus_menu_posix.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <array>
+#include <bitset>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +24,34 @@ constexpr std::uint32_t protocolVersion = 3;
 using PropertyValue = std::variant<std::string, bool>;
 using Properties = std::vector<std::pair<const char*, PropertyValue>>;
 
+// Every property name the menu's nodes have.
+constexpr std::array<std::string_view, 4> knownProperties{"label", "enabled", "type",
+                                                          "children-display"};
+
+// The property names a host asked for, as a set of the few the menu has: a name asked for twice
+// counts once and a name the menu lacks costs nothing. No name at all asks for every property.
+class PropertyFilter {
+ public:
+  void ask(std::string_view name) {
+    asked_ = true;
+    const auto known = std::find(knownProperties.begin(), knownProperties.end(), name);
+    if (known != knownProperties.end()) wanted_.set(known - knownProperties.begin());
+  }
+  bool wants(std::string_view name) const {
+    if (!asked_) return true;
+    const auto known = std::find(knownProperties.begin(), knownProperties.end(), name);
+    return known != knownProperties.end() && wanted_.test(known - knownProperties.begin());
+  }
+
+ private:
+  bool asked_ = false;
+  std::bitset<knownProperties.size()> wanted_;
+};
+
+int readFilter(sd_bus_message* call, PropertyFilter& filter) {
+  return readEachString(call, [&filter](std::string_view name) { filter.ask(name); });
+}
+
 // The label that shows `title`: an underscore marks the next character as an access key, so each
 // is doubled.
 std::string menuLabel(std::string_view title) {
@@ -33,11 +63,16 @@ std::string menuLabel(std::string_view title) {
   return label;
 }
 
+// What an identifier names: the root that holds every entry, or one entry.
+struct Root {};
+using Node = std::variant<Root, const MenuEntry*>;
+
 // Only what differs from the protocol's defaults (a visible, enabled, standard item).
-Properties properties(const MenuEntry* entry) {
-  if (entry == nullptr) return {{"children-display", std::string("submenu")}};
-  if (entry->separator) return {{"type", std::string("separator")}};
-  return {{"label", menuLabel(entry->title)}, {"enabled", entry->enabled}};
+Properties properties(const Node& node) {
+  if (std::holds_alternative<Root>(node)) return {{"children-display", std::string("submenu")}};
+  const MenuEntry& entry = *std::get<const MenuEntry*>(node);
+  if (entry.separator) return {{"type", std::string("separator")}};
+  return {{"label", menuLabel(entry.title)}, {"enabled", entry.enabled}};
 }
 
 BusWriter& appendValue(BusWriter& writer, const PropertyValue& value) {
@@ -47,41 +82,45 @@ BusWriter& appendValue(BusWriter& writer, const PropertyValue& value) {
   return writer.append("v", "b", static_cast<int>(std::get<bool>(value)));
 }
 
-BusWriter& appendProperties(BusWriter& writer, const MenuEntry* entry,
-                            std::span<const std::string> names) {
+BusWriter& appendProperties(BusWriter& writer, const Node& node, const PropertyFilter& filter) {
   writer.open('a', "{sv}");
-  for (const auto& [name, value] : properties(entry)) {
-    if (!names.empty() && std::find(names.begin(), names.end(), name) == names.end()) continue;
+  for (const auto& [name, value] : properties(node)) {
+    if (!filter.wants(name)) continue;
     appendValue(writer.open('e', "sv").append("s", name), value).close();
   }
   return writer.close();
 }
 
-// Looks an identifier up; the caller holds the face's mutex. The root is null, an unknown one
-// false.
-bool findNode(const TrayFace& face, std::int32_t id, const MenuEntry*& entry) {
-  entry = nullptr;
-  if (id == rootId) return true;
+// Where an identifier sits in the face: 0 for the root, 1 + the entry's place for an entry.
+struct Found {
+  Node node;
+  std::size_t slot;
+};
+
+// Looks an identifier up; the caller holds the face's mutex. Nothing for one that names nothing.
+std::optional<Found> findNode(const TrayFace& face, std::int32_t id) {
+  if (id == rootId) return Found{Root{}, 0};
   const auto found =
       std::find_if(face.entries.begin(), face.entries.end(),
                    [id](const MenuEntry& each) { return std::int64_t{each.id} == id; });
-  if (found == face.entries.end()) return false;
-  entry = &*found;
-  return true;
+  if (found == face.entries.end()) return std::nullopt;
+  return Found{&*found, static_cast<std::size_t>(found - face.entries.begin()) + 1};
 }
 
-std::int32_t nodeId(const MenuEntry* entry) {
-  return entry == nullptr ? rootId : static_cast<std::int32_t>(entry->id);
+std::int32_t nodeId(const Node& node) {
+  if (std::holds_alternative<Root>(node)) return rootId;
+  return static_cast<std::int32_t>(std::get<const MenuEntry*>(node)->id);
 }
 
-// One node of the layout, "(ia{sv}av)"; the root's children go one level down when `depth` allows.
-BusWriter& appendNode(BusWriter& writer, const TrayFace& face, const MenuEntry* entry, int depth,
-                      std::span<const std::string> names) {
-  writer.open('r', "ia{sv}av").append("i", nodeId(entry));
-  appendProperties(writer, entry, names).open('a', "v");
-  if (entry == nullptr && depth != 0) {
+// One node of the layout, "(ia{sv}av)". Only the root has children, one level down; they are
+// written unless `withChildren` is false (a recursion depth of 0).
+BusWriter& appendNode(BusWriter& writer, const TrayFace& face, const Node& node, bool withChildren,
+                      const PropertyFilter& filter) {
+  writer.open('r', "ia{sv}av").append("i", nodeId(node));
+  appendProperties(writer, node, filter).open('a', "v");
+  if (std::holds_alternative<Root>(node) && withChildren) {
     for (const MenuEntry& child : face.entries) {
-      appendNode(writer.open('v', "(ia{sv}av)"), face, &child, depth - 1, names).close();
+      appendNode(writer.open('v', "(ia{sv}av)"), face, &child, false, filter).close();
     }
   }
   return writer.close().close();
@@ -94,52 +133,49 @@ int unknownId(sd_bus_error* error, std::int32_t id) {
 int getLayout(sd_bus_message* call, void*, sd_bus_error* error) {
   std::int32_t parent = 0;
   std::int32_t depth = 0;
-  std::vector<std::string> names;
+  PropertyFilter filter;
   if (const int read = sd_bus_message_read(call, "ii", &parent, &depth); read < 0) return read;
-  if (!readStrings(call, names)) return -EINVAL;
-  sd_bus_message* reply = nullptr;
-  if (const int made = sd_bus_message_new_method_return(call, &reply); made < 0) return made;
-  BusWriter writer(reply);
+  if (const int read = readFilter(call, filter); read < 0) return read;
+  BusReply reply(call);
   {
     TrayFace& face = trayFace();
     std::scoped_lock lock(face.mutex);
-    const MenuEntry* entry = nullptr;
-    if (!findNode(face, parent, entry)) {
-      sd_bus_message_unref(reply);
-      return unknownId(error, parent);
-    }
-    appendNode(writer.append("u", face.revision), face, entry, depth, names);
+    const std::optional<Found> found = findNode(face, parent);
+    if (!found) return unknownId(error, parent);
+    appendNode(reply.writer().append("u", face.revision), face, found->node, depth != 0, filter);
   }
-  return sendReply(reply, writer.result());
+  return reply.send();
 }
 
+// Each node once, in the order first asked for; identifiers that name nothing are left out.
 int getGroupProperties(sd_bus_message* call, void*, sd_bus_error*) {
   const void* array = nullptr;
   std::size_t size = 0;
-  std::vector<std::string> names;
+  PropertyFilter filter;
   if (const int read = sd_bus_message_read_array(call, 'i', &array, &size); read < 0) return read;
   const std::span<const std::int32_t> ids(static_cast<const std::int32_t*>(array),
                                           size / sizeof(std::int32_t));
-  if (!readStrings(call, names)) return -EINVAL;
-  sd_bus_message* reply = nullptr;
-  if (const int made = sd_bus_message_new_method_return(call, &reply); made < 0) return made;
-  BusWriter writer(reply);
-  writer.open('a', "(ia{sv})");
+  if (const int read = readFilter(call, filter); read < 0) return read;
+  BusReply reply(call);
+  BusWriter& writer = reply.writer().open('a', "(ia{sv})");
   {
     TrayFace& face = trayFace();
     std::scoped_lock lock(face.mutex);
     // No identifiers asks for every entry.
-    std::vector<std::int32_t> wanted(ids.begin(), ids.end());
-    if (wanted.empty()) {
-      for (const MenuEntry& entry : face.entries) wanted.push_back(nodeId(&entry));
+    std::vector<std::int32_t> every;
+    if (ids.empty()) {
+      for (const MenuEntry& entry : face.entries) every.push_back(nodeId(&entry));
     }
-    for (const std::int32_t id : wanted) {
-      const MenuEntry* entry = nullptr;
-      if (!findNode(face, id, entry)) continue;
-      appendProperties(writer.open('r', "ia{sv}").append("i", id), entry, names).close();
+    std::vector<bool> written(face.entries.size() + 1);
+    for (const std::int32_t id : ids.empty() ? std::span<const std::int32_t>(every) : ids) {
+      const std::optional<Found> found = findNode(face, id);
+      if (!found || written[found->slot]) continue;
+      written[found->slot] = true;
+      appendProperties(writer.open('r', "ia{sv}").append("i", id), found->node, filter).close();
     }
   }
-  return sendReply(reply, writer.close().result());
+  writer.close();
+  return reply.send();
 }
 
 int getProperty(sd_bus_message* call, void*, sd_bus_error* error) {
@@ -150,21 +186,20 @@ int getProperty(sd_bus_message* call, void*, sd_bus_error* error) {
   {
     TrayFace& face = trayFace();
     std::scoped_lock lock(face.mutex);
-    const MenuEntry* entry = nullptr;
-    if (!findNode(face, id, entry)) return unknownId(error, id);
-    const Properties all = properties(entry);
-    const auto found = std::find_if(all.begin(), all.end(), [name](const auto& each) {
+    const std::optional<Found> found = findNode(face, id);
+    if (!found) return unknownId(error, id);
+    const Properties all = properties(found->node);
+    const auto named = std::find_if(all.begin(), all.end(), [name](const auto& each) {
       return std::string_view(each.first) == name;
     });
-    if (found == all.end()) {
+    if (named == all.end()) {
       return sd_bus_error_setf(error, SD_BUS_ERROR_INVALID_ARGS, "entry %d has no %s", id, name);
     }
-    value = found->second;
+    value = named->second;
   }
-  sd_bus_message* reply = nullptr;
-  if (const int made = sd_bus_message_new_method_return(call, &reply); made < 0) return made;
-  BusWriter writer(reply);
-  return sendReply(reply, appendValue(writer, value).result());
+  BusReply reply(call);
+  appendValue(reply.writer(), value);
+  return reply.send();
 }
 
 // A click on an entry that can be chosen goes to the core, which hands it on only to a task waiting
@@ -173,9 +208,10 @@ bool click(std::int32_t id) {
   {
     TrayFace& face = trayFace();
     std::scoped_lock lock(face.mutex);
-    const MenuEntry* entry = nullptr;
-    if (!findNode(face, id, entry)) return false;
-    if (entry == nullptr || entry->separator || !entry->enabled) return true;
+    const std::optional<Found> found = findNode(face, id);
+    if (!found) return false;
+    const auto* entry = std::get_if<const MenuEntry*>(&found->node);
+    if (entry == nullptr || (*entry)->separator || !(*entry)->enabled) return true;
   }
   trayCore().offerClick(static_cast<std::uint32_t>(id));
   return true;
@@ -184,8 +220,7 @@ bool click(std::int32_t id) {
 bool known(std::int32_t id) {
   TrayFace& face = trayFace();
   std::scoped_lock lock(face.mutex);
-  const MenuEntry* entry = nullptr;
-  return findNode(face, id, entry);
+  return findNode(face, id).has_value();
 }
 
 int event(sd_bus_message* call, void*, sd_bus_error* error) {
@@ -215,10 +250,9 @@ int eventGroup(sd_bus_message* call, void*, sd_bus_error*) {
     if (const int left = sd_bus_message_exit_container(call); left < 0) return left;
     if (std::string_view(kind) == "clicked" ? !click(id) : !known(id)) unknown.push_back(id);
   }
-  sd_bus_message* reply = nullptr;
-  if (const int made = sd_bus_message_new_method_return(call, &reply); made < 0) return made;
-  BusWriter writer(reply);
-  return sendReply(reply, writer.int32s(unknown).result());
+  BusReply reply(call);
+  reply.writer().int32s(unknown);
+  return reply.send();
 }
 
 int aboutToShow(sd_bus_message* call, void*, sd_bus_error* error) {
@@ -238,38 +272,23 @@ int aboutToShowGroup(sd_bus_message* call, void*, sd_bus_error*) {
        std::span(static_cast<const std::int32_t*>(array), size / sizeof(std::int32_t))) {
     if (!known(id)) unknown.push_back(id);
   }
-  sd_bus_message* reply = nullptr;
-  if (const int made = sd_bus_message_new_method_return(call, &reply); made < 0) return made;
-  BusWriter writer(reply);
-  return sendReply(reply, writer.int32s({}).int32s(unknown).result());
+  BusReply reply(call);
+  reply.writer().int32s({}).int32s(unknown);
+  return reply.send();
 }
 
-int version(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
-            sd_bus_error*) {
-  return sd_bus_message_append(reply, "u", protocolVersion);
-}
-
-int textDirection(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
-                  sd_bus_error*) {
-  return sd_bus_message_append(reply, "s", "ltr");
-}
-
-int status(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
-           sd_bus_error*) {
-  return sd_bus_message_append(reply, "s", "normal");
-}
-
-int iconThemePath(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
-                  sd_bus_error*) {
-  return sd_bus_message_append(reply, "as", 0);
-}
+int version(sd_bus_message* reply) { return sd_bus_message_append(reply, "u", protocolVersion); }
+int textDirection(sd_bus_message* reply) { return sd_bus_message_append(reply, "s", "ltr"); }
+int status(sd_bus_message* reply) { return sd_bus_message_append(reply, "s", "normal"); }
+int iconThemePath(sd_bus_message* reply) { return sd_bus_message_append(reply, "as", 0); }
 
 const sd_bus_vtable menuVtable[] = {
     SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("Version", "u", version, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("TextDirection", "s", textDirection, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("Status", "s", status, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("IconThemePath", "as", iconThemePath, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Version", "u", property<version>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("TextDirection", "s", property<textDirection>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Status", "s", property<status>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("IconThemePath", "as", property<iconThemePath>, 0,
+                    SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_METHOD("GetLayout", "iias", "u(ia{sv}av)", getLayout, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("GetGroupProperties", "aias", "a(ia{sv})", getGroupProperties,
                   SD_BUS_VTABLE_UNPRIVILEGED),
@@ -284,13 +303,11 @@ const sd_bus_vtable menuVtable[] = {
     SD_BUS_VTABLE_END};
 
 void announceDisabled(sd_bus* bus, const std::vector<std::uint32_t>& ids) {
-  sd_bus_message* signal = nullptr;
-  if (sd_bus_message_new_signal(bus, &signal, menuPath, menuInterface, "ItemsPropertiesUpdated") <
-      0) {
-    logTray("cannot announce disabled menu entries");
-    return;
-  }
-  BusWriter writer(signal);
+  sd_bus_message* made = nullptr;
+  const int newSignal =
+      sd_bus_message_new_signal(bus, &made, menuPath, menuInterface, "ItemsPropertiesUpdated");
+  const OwnedMessage signal(made);
+  BusWriter writer(signal.get(), newSignal);
   writer.open('a', "(ia{sv})");
   for (const std::uint32_t id : ids) {
     writer.open('r', "ia{sv}").append("i", static_cast<std::int32_t>(id));
@@ -298,10 +315,9 @@ void announceDisabled(sd_bus* bus, const std::vector<std::uint32_t>& ids) {
   }
   writer.close().open('a', "(ias)").close();
   const int built = writer.result();
-  if ((built < 0 ? built : sd_bus_send(bus, signal, nullptr)) < 0) {
+  if ((built < 0 ? built : sd_bus_send(bus, signal.get(), nullptr)) < 0) {
     logTray("cannot announce disabled menu entries");
   }
-  sd_bus_message_unref(signal);
 }
 
 }  // namespace

@@ -1,24 +1,36 @@
 #include "shell/dbus_message_posix.h"
 
-#include <cstdlib>
+#include <cerrno>
 
 namespace shell {
 
-bool readStrings(sd_bus_message* message, std::vector<std::string>& strings) {
-  char** read = nullptr;
-  if (sd_bus_message_read_strv(message, &read) < 0) return false;
-  for (char** each = read; each != nullptr && *each != nullptr; ++each) {
-    strings.emplace_back(*each);
-    std::free(*each);
-  }
-  std::free(read);
-  return true;
+BusReply::BusReply(sd_bus_message* call) : writer_(nullptr) {
+  sd_bus_message* reply = nullptr;
+  const int made = sd_bus_message_new_method_return(call, &reply);
+  message_.reset(reply);
+  writer_ = BusWriter(reply, made);
 }
 
-int sendReply(sd_bus_message* reply, int built) {
-  const int sent = built < 0 ? built : sd_bus_send(nullptr, reply, nullptr);
-  sd_bus_message_unref(reply);
+int BusReply::send() {
+  const int built = writer_.result();
+  const int sent = built < 0 ? built : sd_bus_send(nullptr, message_.get(), nullptr);
+  message_.reset();
+  writer_ = BusWriter(nullptr, -EALREADY);
   return sent;
+}
+
+int readEachString(sd_bus_message* message, const std::function<void(std::string_view)>& each) {
+  if (const int entered = sd_bus_message_enter_container(message, 'a', "s"); entered < 0) {
+    return entered;
+  }
+  for (;;) {
+    const char* text = nullptr;
+    const int read = sd_bus_message_read_basic(message, 's', &text);
+    if (read < 0) return read;
+    if (read == 0) break;
+    each(text);
+  }
+  return sd_bus_message_exit_container(message);
 }
 
 }  // namespace shell

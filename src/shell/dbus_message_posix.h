@@ -6,15 +6,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
-#include <string>
-#include <vector>
+#include <string_view>
 
 namespace shell {
 
+struct MessageUnref {
+  void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
+};
+using OwnedMessage = std::unique_ptr<sd_bus_message, MessageUnref>;
+
 class BusWriter {
  public:
-  explicit BusWriter(sd_bus_message* message) : message_(message) {}
+  // A writer whose every step is skipped when `made` is already a failure.
+  explicit BusWriter(sd_bus_message* message, int made = 0) : message_(message), result_(made) {}
 
   template <class... Values>
   BusWriter& append(const char* types, Values... values) {
@@ -47,10 +54,31 @@ class BusWriter {
   int result_ = 0;
 };
 
-// Reads an array of strings ("as"); nothing on failure.
-bool readStrings(sd_bus_message* message, std::vector<std::string>& strings);
+// The answer to one method call: made at once, written through writer(), sent at most once by
+// send(), released in any case.
+class BusReply {
+ public:
+  explicit BusReply(sd_bus_message* call);
+  BusWriter& writer() { return writer_; }
+  // The result of the send, or the first failure in making or writing the reply.
+  int send();
 
-// Sends `reply` and releases it; the result of the send, or the failure that came before it.
-int sendReply(sd_bus_message* reply, int built);
+ private:
+  OwnedMessage message_;
+  BusWriter writer_;
+};
+
+// Calls `each` for every string of an array of strings ("as"), in order, in time linear in the
+// message; a negative error number when the message holds no such array.
+int readEachString(sd_bus_message* message, const std::function<void(std::string_view)>& each);
+
+using Getter = int (*)(sd_bus_message* reply);
+
+// Adapts a getter that only writes its value to sd-bus's property callback.
+template <Getter get>
+int property(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+             sd_bus_error*) {
+  return get(reply);
+}
 
 }  // namespace shell

@@ -9,6 +9,8 @@
 #include "platform/system_error.h"
 #include "shell/dbus_menu_posix.h"
 #include "shell/dbus_message_posix.h"
+#include "shell/installed_icons_posix.h"
+#include "shell/message_posix.h"
 #include "shell/product.h"
 #include "shell/tray_core.h"
 
@@ -20,6 +22,7 @@ constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* watcherPath = "/StatusNotifierWatcher";
 constexpr const char* itemId = "ostrel-gmc";
+constexpr const char* busName = "org.freedesktop.DBus";
 constexpr const char* watcherAppears =
     "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
     "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='org.kde."
@@ -30,15 +33,6 @@ const std::string& itemName() {
   return name;
 }
 
-using Getter = int (*)(sd_bus_message* reply);
-
-// Adapts a getter that only writes its value to sd-bus's property callback.
-template <Getter get>
-int property(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
-             sd_bus_error*) {
-  return get(reply);
-}
-
 int category(sd_bus_message* reply) {
   return sd_bus_message_append(reply, "s", "ApplicationStatus");
 }
@@ -47,6 +41,12 @@ int title(sd_bus_message* reply) { return sd_bus_message_append(reply, "s", appT
 int status(sd_bus_message* reply) { return sd_bus_message_append(reply, "s", "Active"); }
 int noWindow(sd_bus_message* reply) { return sd_bus_message_append(reply, "i", 0); }
 int noName(sd_bus_message* reply) { return sd_bus_message_append(reply, "s", ""); }
+int iconName(sd_bus_message* reply) {
+  return sd_bus_message_append(reply, "s", installedIcons().name.c_str());
+}
+int iconThemePath(sd_bus_message* reply) {
+  return sd_bus_message_append(reply, "s", installedIcons().themes.c_str());
+}
 int noPictures(sd_bus_message* reply) { return sd_bus_message_append(reply, "a(iiay)", 0); }
 int isMenu(sd_bus_message* reply) { return sd_bus_message_append(reply, "b", 1); }
 int menu(sd_bus_message* reply) { return sd_bus_message_append(reply, "o", menuPath); }
@@ -64,6 +64,7 @@ int pictures(sd_bus_message* reply) {
 }
 
 // The body may hold markup, so the text's own angle brackets and ampersands are written as such.
+// (The HTTP layer's escapeHtml does as much, but the shell does not stand on that layer.)
 std::string markupText(std::string_view text) {
   std::string escaped;
   for (const char c : text) {
@@ -104,10 +105,25 @@ int tooltip(sd_bus_message* reply) {
   return writer.append("ss", lines.title.c_str(), markupText(lines.body).c_str()).close().result();
 }
 
-// A left click or a request for the context menu: as on Windows, both open the menu. Hosts show it
-// themselves (ItemIsMenu); one that hands the click to the item is asked to open it.
+// A request for the context menu: hosts show the menu themselves (ItemIsMenu); one that hands the
+// request to the item is asked to open it.
 int showMenu(sd_bus_message* call, void*, sd_bus_error*) {
   requestMenu(sd_bus_message_get_bus(call));
+  return sd_bus_reply_method_return(call, "");
+}
+
+// A left click opens the menu, as on Windows. Hosts that honour ItemIsMenu never call this; KDE
+// Plasma calls it and opens the menu itself only when the call fails.
+int activate(sd_bus_message*, void*, sd_bus_error* error) {
+  return sd_bus_error_set(error, SD_BUS_ERROR_NOT_SUPPORTED, "the menu opens on a click");
+}
+
+// A Wayland host hands over the token that lets the next window come to the front; it goes to the
+// next browser launch.
+int keepActivationToken(sd_bus_message* call, void*, sd_bus_error*) {
+  const char* token = nullptr;
+  if (const int read = sd_bus_message_read(call, "s", &token); read < 0) return read;
+  keepBrowserActivationToken(token);
   return sd_bus_reply_method_return(call, "");
 }
 
@@ -123,7 +139,8 @@ const sd_bus_vtable itemVtable[] = {
     SD_BUS_PROPERTY("Title", "s", property<title>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("Status", "s", property<status>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("WindowId", "i", property<noWindow>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("IconName", "s", property<noName>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("IconName", "s", property<iconName>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("IconThemePath", "s", property<iconThemePath>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("IconPixmap", "a(iiay)", property<pictures>, 0, 0),
     SD_BUS_PROPERTY("OverlayIconName", "s", property<noName>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("OverlayIconPixmap", "a(iiay)", property<noPictures>, 0,
@@ -136,9 +153,11 @@ const sd_bus_vtable itemVtable[] = {
     SD_BUS_PROPERTY("ItemIsMenu", "b", property<isMenu>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("Menu", "o", property<menu>, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_METHOD("ContextMenu", "ii", "", showMenu, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Activate", "ii", "", showMenu, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Activate", "ii", "", activate, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("SecondaryActivate", "ii", "", ignore, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Scroll", "is", "", ignore, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("ProvideXdgActivationToken", "s", "", keepActivationToken,
+                  SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_SIGNAL("NewTitle", "", 0),
     SD_BUS_SIGNAL("NewIcon", "", 0),
     SD_BUS_SIGNAL("NewAttentionIcon", "", 0),
@@ -164,19 +183,31 @@ void registerItem(sd_bus* bus) {
     logTray("cannot ask the watcher to show the icon: " + platform::systemErrorText(-called));
 }
 
-// A watcher that starts later, or again after its panel restarted, knows nothing of the item.
+// A watcher that starts later, or again after its panel restarted, knows nothing of the item. Any
+// client may send the signal to the item directly: only the bus's own is believed.
 int watcherChanged(sd_bus_message* signal, void*, sd_bus_error*) {
+  const char* sender = sd_bus_message_get_sender(signal);
   const char* name = nullptr;
   const char* previousOwner = nullptr;
   const char* owner = nullptr;
+  if (sender == nullptr || std::string_view(sender) != busName) return 0;
   if (sd_bus_message_read(signal, "sss", &name, &previousOwner, &owner) < 0) return 0;
-  if (std::string_view(owner).empty()) return 0;
+  if (std::string_view(name) != watcherName || std::string_view(owner).empty()) return 0;
   registerItem(sd_bus_message_get_bus(signal));
+  return 0;
+}
+
+int nameTaken(sd_bus_message* reply, void*, sd_bus_error*) {
+  if (const sd_bus_error* error = sd_bus_message_get_error(reply); error != nullptr) {
+    logTray(std::string("cannot take the item's name on the session bus (") +
+            (error->message != nullptr ? error->message : error->name) + ")");
+  }
   return 0;
 }
 
 }  // namespace
 
+// Nothing here waits for the bus: a bus that never answers delays neither serving nor the end.
 int publishItem(sd_bus* bus) {
   if (const int served =
           sd_bus_add_object_vtable(bus, nullptr, itemPath, itemInterface, itemVtable, nullptr);
@@ -184,11 +215,16 @@ int publishItem(sd_bus* bus) {
     return served;
   }
   if (const int served = serveMenu(bus); served < 0) return served;
-  if (const int watched = sd_bus_add_match(bus, nullptr, watcherAppears, watcherChanged, nullptr);
+  if (const int watched =
+          sd_bus_add_match_async(bus, nullptr, watcherAppears, watcherChanged, nullptr, nullptr);
       watched < 0) {
     return watched;
   }
-  if (const int named = sd_bus_request_name(bus, itemName().c_str(), 0); named < 0) return named;
+  if (const int named =
+          sd_bus_request_name_async(bus, nullptr, itemName().c_str(), 0, nameTaken, nullptr);
+      named < 0) {
+    return named;
+  }
   registerItem(bus);
   return 0;
 }

@@ -2,7 +2,8 @@
 // loop owns the bus connection and is the only thread that touches it; the tray operations change
 // trayFace() from any task and wake the loop, which announces each change. Without a session bus
 // the program still serves: the loop then only waits for a quit, from Exit or from a close signal
-// (SIGINT, SIGTERM, SIGHUP).
+// (SIGINT, SIGTERM, SIGHUP). A session bus that never answers delays neither serving nor the end by
+// more than a moment.
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
@@ -22,6 +24,7 @@
 #include "platform/system_error.h"
 #include "platform/utf.h"
 #include "shell/dbus_menu_posix.h"
+#include "shell/message_posix.h"
 #include "shell/status_notifier_posix.h"
 #include "shell/tray.h"
 #include "shell/tray_core.h"
@@ -35,8 +38,14 @@ struct PosixLoop {
   std::condition_variable changed;
   bool ending = false;
   bool onBus = false;  // the item is published: a quit waits until it has left the bus
-  int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);  // -1 when none could be made
+  int wakeFailure = wake < 0 ? errno : 0;
 };
+
+// Without a wake-up descriptor the loop looks for a quit this often.
+constexpr int unwokenPollMillis = 100;
+// How long the end waits for what is still to be written to the session bus.
+constexpr auto leavingBusTime = std::chrono::milliseconds(500);
 
 PosixLoop& loop() {
   static PosixLoop instance;
@@ -45,7 +54,7 @@ PosixLoop& loop() {
 
 void wakeLoop() {
   const std::uint64_t one = 1;
-  if (write(loop().wake, &one, sizeof(one)) < 0 && errno != EAGAIN) {
+  if (loop().wake >= 0 && write(loop().wake, &one, sizeof(one)) < 0 && errno != EAGAIN) {
     logTray("cannot wake the tray loop: " + platform::systemErrorText(errno));
   }
 }
@@ -111,15 +120,37 @@ sd_bus* connectItem() {
   if (const int published = publishItem(bus); published < 0) {
     logTray("cannot show the icon on the session bus (" + platform::systemErrorText(-published) +
             "); serving without it");
-    sd_bus_flush_close_unref(bus);
+    sd_bus_close_unref(bus);
     return nullptr;
   }
   setOnBus(true);
   return bus;
 }
 
+// Written out and nothing more to write (sd-bus asks to write only while it holds some).
+bool flushed(sd_bus* bus) {
+  const int events = sd_bus_get_events(bus);
+  return events < 0 || (sd_bus_is_ready(bus) > 0 && (events & POLLOUT) == 0);
+}
+
+// What is still queued goes out if the bus takes it within a moment; a frozen bus keeps the rest.
+void flushBriefly(sd_bus* bus) {
+  const auto deadline = std::chrono::steady_clock::now() + leavingBusTime;
+  while (!flushed(bus)) {
+    if (sd_bus_process(bus, nullptr) < 0) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd watched{sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0};
+    if (poll(&watched, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return;
+  }
+}
+
 void leaveBus(sd_bus* bus) {
-  if (bus != nullptr) sd_bus_flush_close_unref(bus);
+  if (bus != nullptr) {
+    flushBriefly(bus);
+    sd_bus_close_unref(bus);
+  }
   setOnBus(false);
 }
 
@@ -172,13 +203,15 @@ void serve(sd_bus* bus) {
     if (bus != nullptr) {
       watched[1] = {sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0};
     }
-    if (poll(watched, bus != nullptr ? 2 : 1, bus != nullptr ? pollTimeout(bus) : -1) < 0 &&
-        errno != EINTR) {
+    int timeout = bus != nullptr ? pollTimeout(bus) : -1;
+    if (loop().wake < 0 && (timeout < 0 || timeout > unwokenPollMillis))
+      timeout = unwokenPollMillis;
+    if (poll(watched, bus != nullptr ? 2 : 1, timeout) < 0 && errno != EINTR) {
       logTray("tray loop cannot wait: " + platform::systemErrorText(errno));
       return;
     }
     std::uint64_t wakes = 0;
-    (void)read(loop().wake, &wakes, sizeof(wakes));
+    if (loop().wake >= 0) (void)read(loop().wake, &wakes, sizeof(wakes));
   }
   leaveBus(bus);
 }
@@ -215,7 +248,11 @@ void prepareTraySignals() {
 
 void runTray(std::function<void()> onReady, std::function<void()> onExit) {
   trayCore().setExitCallback(std::move(onExit));
-  prepareTraySignals();
+  if (loop().wake < 0) {
+    logTray("cannot make the tray loop's wake-up (" +
+            platform::systemErrorText(loop().wakeFailure) +
+            "); it looks for changes and a quit ten times a second");
+  }
   startTrayTask(awaitCloseSignal);
   // A quit before the loop started has nothing to take off the bus.
   sd_bus* bus = ending() ? nullptr : connectItem();
@@ -224,6 +261,7 @@ void runTray(std::function<void()> onReady, std::function<void()> onExit) {
   // A quit may have run the callback already, or may still be running it.
   trayCore().runExitOnce();
   awaitTrayExit();
+  closeDialogs();
 }
 
 void setTrayIcon(std::span<const unsigned char> ico) {

@@ -146,7 +146,7 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual((result.returncode, result.stdout), (0, ""))
         icons = {path.parent.parent.name
                  for path in (self.root / "usr/share/icons/hicolor").glob("*/apps/ostrel-gmc.png")}
-        self.assertEqual(icons, {"%dx%d" % (side, side) for side in (16, 32, 48, 64, 128, 256)})
+        self.assertEqual(icons, {"%dx%d" % (side, side) for side in (16, 22, 24, 32, 48, 64, 128, 256)})
         page = run(["man", "-l", self.root / "usr/share/man/man1/ostrel-gmc.1.gz"],
                    env=dict(os.environ, MANWIDTH="100")).stdout
         self.assertIn("OSTREL_GMC_WEBROOT", page)

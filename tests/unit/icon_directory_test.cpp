@@ -20,10 +20,16 @@ std::uint32_t bigEndian(std::span<const unsigned char> bytes, std::size_t at) {
          std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
 }
 
-TEST(IconAsset, HoldsSixRgbaPngImagesInAscendingSizes) {
+TEST(IconAsset, HoldsRgbaPngImagesInAscendingSizes) {
   const auto images = readIconDirectory(assets::iconData);
   ASSERT_TRUE(images.ok()) << images.error().text;
+#ifdef _WIN32
+  // Exactly the six that Windows takes.
   const std::vector<int> expected{16, 32, 48, 64, 128, 256};
+#else
+  // The panels' 22 and 24 pixels besides.
+  const std::vector<int> expected{16, 22, 24, 32, 48, 64, 128, 256};
+#endif
   ASSERT_EQ(images->size(), expected.size());
   const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -41,11 +47,12 @@ TEST(IconAsset, HoldsSixRgbaPngImagesInAscendingSizes) {
 
 TEST(IconAsset, DirectoryEntriesDeclareOnePlaneAndThirtyTwoBits) {
   const auto ico = assets::iconData;
-  for (std::size_t entry = 6; entry < 6 + 6 * 16; entry += 16) {
+  const std::size_t count = ico[4] | ico[5] << 8;
+  for (std::size_t entry = 6; entry < 6 + count * 16; entry += 16) {
     EXPECT_EQ(ico[entry + 4] | ico[entry + 5] << 8, 1);
     EXPECT_EQ(ico[entry + 6] | ico[entry + 7] << 8, 32);
   }
-  EXPECT_EQ(ico[6 + 5 * 16], 0);  // 256 is stored as 0
+  EXPECT_EQ(ico[6 + (count - 1) * 16], 0);  // 256 is stored as 0
 }
 
 // A container with one 16-pixel entry whose image field says `length` bytes at `offset`.

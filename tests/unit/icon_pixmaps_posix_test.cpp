@@ -47,7 +47,7 @@ TEST(IconPixmaps, TheProgramIconGivesOnePictureForEachSize) {
     ASSERT_EQ(pixmap.argb.size(), std::size_t(pixmap.width) * pixmap.width * 4);
     EXPECT_EQ(pixmap.argb.front(), 0) << "the corner is transparent";
   }
-  EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 64, 128, 256}));
+  EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 48, 64, 128, 256}));
 }
 
 TEST(IconPixmaps, RefusesWhatItCannotRead) {
