@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -101,7 +102,7 @@ struct Launch {
 };
 
 Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& arguments,
-                    const Launch& launch = {}) {
+                    const Launch& launch) {
   std::vector<std::string> words =
       arguments.empty() ? std::vector<std::string>{program} : arguments;
   std::vector<std::string> environment =
@@ -163,7 +164,11 @@ class Reaper {
     for (;;) {
       std::vector<pollfd> watched{{wake_, POLLIN, 0}};
       for (const Child& child : children) watched.push_back({child.watch, POLLIN, 0});
-      if (poll(watched.data(), watched.size(), -1) < 0) continue;
+      if (poll(watched.data(), watched.size(), -1) < 0) {
+        // Nothing to do but try again; a failure other than an interruption is not hurried.
+        if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        continue;
+      }
       std::uint64_t wakes = 0;
       (void)read(wake_, &wakes, sizeof(wakes));
       std::vector<Child> left;
@@ -189,9 +194,10 @@ class Reaper {
   std::vector<Child> added_;
 };
 
+// Never destroyed: its task, and tasks still waiting for a program, run while the process ends.
 Reaper& reaper() {
-  static Reaper instance;
-  return instance;
+  static Reaper* const instance = new Reaper;
+  return *instance;
 }
 
 // The programs runToEnd waits for, so that they end with this process.
@@ -201,9 +207,10 @@ struct Running {
   std::vector<pid_t> children;
 };
 
+// Never destroyed either, for the same reason.
 Running& running() {
-  static Running instance;
-  return instance;
+  static Running* const instance = new Running;
+  return *instance;
 }
 
 void forget(pid_t child) {
