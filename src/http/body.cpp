@@ -22,6 +22,12 @@ void Body::append(FileRegion region) {
   segments_.emplace_back(std::move(region));
 }
 
+void Body::append(SharedBytes shared) {
+  if (!shared.bytes || shared.bytes->empty()) return;
+  size_ += std::ssize(*shared.bytes);
+  segments_.emplace_back(std::move(shared));
+}
+
 void Body::clear() {
   segments_.clear();
   size_ = 0;

@@ -18,7 +18,12 @@ struct FileRegion {
   std::int64_t length = 0;
 };
 
-using BodySegment = std::variant<std::string, FileRegion>;
+// Bytes that many answers send at once without a copy each, such as a big folder's listing.
+struct SharedBytes {
+  std::shared_ptr<const std::string> bytes;
+};
+
+using BodySegment = std::variant<std::string, FileRegion, SharedBytes>;
 
 class Body {
  public:
@@ -27,10 +32,12 @@ class Body {
   Body(std::string bytes) { append(std::move(bytes)); }
   Body(const char* bytes) : Body(std::string(bytes)) {}
   explicit Body(FileRegion region) { append(std::move(region)); }
+  explicit Body(SharedBytes shared) { append(std::move(shared)); }
 
   // Empty pieces add nothing.
   void append(std::string bytes);
   void append(FileRegion region);
+  void append(SharedBytes shared);
   void clear();
 
   bool empty() const { return segments_.empty(); }

@@ -66,6 +66,10 @@ struct Answer {
   std::int64_t readRequestBody = 0;
   // Ends the connection after this answer whatever the request asked.
   bool closeConnection = false;
+  // Set by a handler whose answer takes long to make, such as a big folder's listing: the
+  // connection calls it on a worker thread to complete the answer, and meanwhile its serving loop
+  // serves the other connections. Until it returns, nothing else touches the answer.
+  std::function<void(Answer&)> makeElsewhere;
 };
 
 using Handler = std::function<void(Answer&, const Request&)>;

@@ -30,6 +30,8 @@ std::string readSniffBytes(const Body& body) {
     const std::size_t room = sniffBytes - start.size();
     if (const auto* bytes = std::get_if<std::string>(&segment)) {
       start.append(*bytes, 0, room);
+    } else if (const auto* shared = std::get_if<SharedBytes>(&segment)) {
+      start.append(*shared->bytes, 0, room);
     } else {
       const auto& region = std::get<FileRegion>(segment);
       const auto want = static_cast<std::size_t>(std::min<std::int64_t>(region.length, room));

@@ -20,6 +20,20 @@ struct FileInfo {
 struct DirectoryEntry {
   std::string name;
   bool isDirectory = false;
+  // The kind was read through a link, so it follows the link's target, which can change while the
+  // folder itself does not.
+  bool throughLink = false;
+};
+
+// Which file this is and the times that move with every change of it: for a folder, with every
+// entry added, removed or renamed.
+struct FileVersion {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  std::int64_t modifiedNs = 0;
+  // The status-change time, which no program can set back; 0 when the system keeps none.
+  std::int64_t changedNs = 0;
+  bool operator==(const FileVersion&) const = default;
 };
 
 // An open file or directory. Errors carry ErrorKind::notFound (ENOENT, ENOTDIR; Windows 2, 3, 53)
@@ -41,6 +55,7 @@ class File {
   ~File();
 
   Result<FileInfo> info() const;
+  Result<FileVersion> version() const;
   // Reads at an offset; 0 at the end. A File has no position of its own, so one open file can serve
   // several answers and threads at once.
   Result<std::size_t> readAt(std::int64_t offset, char* buffer, std::size_t size) const;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,10 +27,20 @@ struct DirectoryCloser {
   void operator()(DIR* directory) const { closedir(directory); }
 };
 
-// Follows links, so a link to a directory lists as a directory; a broken one as a plain entry.
-bool entryIsDirectory(DIR* directory, const char* name) {
+std::int64_t nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// Follows links, so a link to a directory lists as a directory; a broken one as a plain entry. The
+// entry's own kind, where the folder tells it, spares a stat.
+DirectoryEntry entryOf(DIR* directory, const dirent& entry) {
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) {
+    return {entry.d_name, entry.d_type == DT_DIR, false};
+  }
   struct stat status;
-  return fstatat(dirfd(directory), name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+  const bool isDirectory =
+      fstatat(dirfd(directory), entry.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+  return {entry.d_name, isDirectory, true};
 }
 
 }  // namespace
@@ -70,6 +81,14 @@ Result<FileInfo> File::info() const {
   return infoOf(status);
 }
 
+Result<FileVersion> File::version() const {
+  struct stat status;
+  if (fstat(handle_, &status) != 0) return fileError("stat", path_, errno);
+  return FileVersion{static_cast<std::uint64_t>(status.st_dev),
+                     static_cast<std::uint64_t>(status.st_ino), nanoseconds(status.st_mtim),
+                     nanoseconds(status.st_ctim)};
+}
+
 Result<std::size_t> File::readAt(std::int64_t offset, char* buffer, std::size_t size) const {
   if (offset < 0) return fileError("read", path_, EINVAL);
   const std::size_t wanted = size < SSIZE_MAX ? size : SSIZE_MAX;
@@ -98,9 +117,9 @@ Result<std::vector<DirectoryEntry>> File::readDirectory() const {
     errno = 0;
     const dirent* entry = readdir(directory.get());
     if (entry == nullptr) break;
-    const std::string name = entry->d_name;
+    const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    entries.push_back({name, entryIsDirectory(directory.get(), entry->d_name)});
+    entries.push_back(entryOf(directory.get(), *entry));
   }
   if (errno != 0) return fileError("readdir", path_, errno);
   return entries;

@@ -15,11 +15,14 @@ namespace {
 
 constexpr std::int64_t unixEpochAsFileTime = 116'444'736'000'000'000;  // 100 ns units since 1601
 
-std::int64_t nanosecondsSinceUnixEpoch(const FILETIME& time) {
-  const std::int64_t ticks = static_cast<std::int64_t>(
-      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+std::int64_t nanosecondsSinceUnixEpoch(std::int64_t ticks) {
   if (ticks == 0) return 0;
   return (ticks - unixEpochAsFileTime) * 100;
+}
+
+std::int64_t nanosecondsSinceUnixEpoch(const FILETIME& time) {
+  return nanosecondsSinceUnixEpoch(static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime));
 }
 
 FileInfo infoOf(const BY_HANDLE_FILE_INFORMATION& information) {
@@ -108,6 +111,20 @@ Result<File> File::open(const std::string& path) {
 
 Result<FileInfo> File::info() const { return handleInfo(handle_, path_); }
 
+Result<FileVersion> File::version() const {
+  BY_HANDLE_FILE_INFORMATION information;
+  FILE_BASIC_INFO times;
+  if (!GetFileInformationByHandle(handle_, &information) ||
+      !GetFileInformationByHandleEx(handle_, FileBasicInfo, &times, sizeof times)) {
+    return fileError("stat", path_, lastError());
+  }
+  return FileVersion{
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow,
+      nanosecondsSinceUnixEpoch(times.LastWriteTime.QuadPart),
+      nanosecondsSinceUnixEpoch(times.ChangeTime.QuadPart)};
+}
+
 Result<std::size_t> File::readAt(std::int64_t offset, char* buffer, std::size_t size) const {
   if (offset < 0) return fileError("read", path_, ERROR_NEGATIVE_SEEK);
   // An explicit offset on each call keeps concurrent readers from sharing a file pointer.
@@ -137,8 +154,9 @@ Result<std::vector<DirectoryEntry>> File::readDirectory() const {
   }
   do {
     if (isSelfOrParent(found.cFileName)) continue;
-    entries.push_back(
-        {fromWide(found.cFileName), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    // The entry's own attributes: a link to a folder is one, whatever its target is now.
+    entries.push_back({fromWide(found.cFileName),
+                       (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, false});
   } while (FindNextFileW(search, &found));
   const int code = lastError();
   FindClose(search);

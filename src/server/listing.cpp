@@ -14,9 +14,8 @@ bool keptInLink(unsigned char c) {
   return std::string_view("-_.~$&+,/:;=@").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-std::string percentEncode(std::string_view name) {
+void appendPercentEncoded(std::string& out, std::string_view name) {
   static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
   for (char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (keptInLink(byte)) {
@@ -27,14 +26,23 @@ std::string percentEncode(std::string_view name) {
       out += hex[byte & 0x0F];
     }
   }
-  return out;
 }
 
 // A colon before the first slash would make the browser read the link as a scheme.
-std::string linkFor(std::string_view name) {
+void appendLink(std::string& out, std::string_view name) {
   const std::string_view firstSegment = name.substr(0, name.find('/'));
-  const std::string prefix = firstSegment.find(':') != std::string_view::npos ? "./" : "";
-  return prefix + percentEncode(name);
+  if (firstSegment.find(':') != std::string_view::npos) out += "./";
+  appendPercentEncoded(out, name);
+}
+
+void appendLine(std::string& out, const platform::DirectoryEntry& entry) {
+  std::string name = entry.name;
+  if (entry.isDirectory) name += '/';
+  out += "<a href=\"";
+  appendLink(out, name);
+  out += "\">";
+  out += http::escapeHtml(name);
+  out += "</a>\n";
 }
 
 }  // namespace
@@ -44,11 +52,9 @@ std::string renderListing(std::vector<platform::DirectoryEntry> entries) {
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.name < b.name; });
   std::string body = "<pre>\n";
-  for (const platform::DirectoryEntry& entry : entries) {
-    const std::string name = entry.isDirectory ? entry.name + "/" : entry.name;
-    body += "<a href=\"" + linkFor(name) + "\">" + http::escapeHtml(name) + "</a>\n";
-  }
+  for (const platform::DirectoryEntry& entry : entries) appendLine(body, entry);
   body += "</pre>\n";
+  body.shrink_to_fit();
   return body;
 }
 

@@ -1,5 +1,6 @@
 #include "server/static_files.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -12,7 +13,7 @@
 #include "platform/paths.h"
 #include "server/conditions.h"
 #include "server/file_answer.h"
-#include "server/listing.h"
+#include "server/listings.h"
 #include "server/open_failure.h"
 #include "server/path_mapping.h"
 #include "server/static_answers.h"
@@ -79,18 +80,37 @@ bool sendIndexPage(http::Answer& answer, const http::Request& request,
   return true;
 }
 
-void sendListing(http::Answer& answer, const http::Request& request,
-                 const platform::File& directory, const platform::FileInfo& info) {
-  if (directoryNotModified(request, info.modifiedNs)) return sendNotModified(answer);
-  if (info.modifiedNs != 0) answer.fields.set("Last-Modified", lastModified(info.modifiedNs));
-  platform::Result<std::vector<platform::DirectoryEntry>> entries = directory.readDirectory();
-  if (!entries) {
-    std::fprintf(stderr, "static files: %s\n", entries.error().text.c_str());
-    return sendError(answer, 500, "Error reading directory");
-  }
+// The answer holds the listing itself while it sends the page, so that later ones can share it.
+void sendListingPage(http::Answer& answer, const std::shared_ptr<const Listing>& listing) {
   answer.status = 200;
   answer.fields.set("Content-Type", "text/html; charset=utf-8");
-  answer.body = renderListing(std::move(*entries));
+  answer.body = http::Body(http::SharedBytes{{listing, listing->page.get()}});
+}
+
+void sendListingFailure(http::Answer& answer, const platform::Error& error) {
+  std::fprintf(stderr, "static files: %s\n", error.text.c_str());
+  sendError(answer, 500, "Error reading directory");
+}
+
+// A listing still current is sent at once; reading the folder is left to the worker, since a big
+// one takes long.
+void sendListing(http::Answer& answer, const http::Request& request, const std::string& path,
+                 std::shared_ptr<const platform::File> directory, const platform::FileInfo& info,
+                 const std::shared_ptr<Listings>& listings) {
+  if (directoryNotModified(request, info.modifiedNs)) return sendNotModified(answer);
+  if (info.modifiedNs != 0) answer.fields.set("Last-Modified", lastModified(info.modifiedNs));
+  const platform::Result<platform::FileVersion> version = directory->version();
+  if (!version) return sendListingFailure(answer, version.error());
+  if (std::shared_ptr<const Listing> listing = listings->current(path, *version)) {
+    return sendListingPage(answer, listing);
+  }
+  answer.makeElsewhere = [listings, path, directory = std::move(directory),
+                          asked = std::chrono::steady_clock::now()](http::Answer& later) {
+    const platform::Result<std::shared_ptr<const Listing>> listing =
+        listings->make(path, *directory, asked);
+    if (!listing) return sendListingFailure(later, listing.error());
+    sendListingPage(later, *listing);
+  };
 }
 
 }  // namespace
@@ -115,7 +135,7 @@ void StaticFiles::serve(http::Answer& answer, const http::Request& request) cons
     return sendFile(answer, request, std::move(entry.file), entry.info, lastSegment(cleaned));
   }
   if (sendIndexPage(answer, request, *mapped)) return;
-  sendListing(answer, request, *entry.file, entry.info);
+  sendListing(answer, request, *mapped, std::move(entry.file), entry.info, listings_);
 }
 
 }  // namespace server

@@ -8,12 +8,17 @@
 
 namespace testsupport {
 
-// File regions are read from their files; a region the file cannot fill gives what it holds.
+// Shared bytes count as their own; file regions are read from their files; a region the file cannot
+// fill gives what it holds.
 inline std::string bodyText(const http::Body& body) {
   std::string text;
   for (const http::BodySegment& segment : body.segments()) {
     if (const auto* bytes = std::get_if<std::string>(&segment)) {
       text += *bytes;
+      continue;
+    }
+    if (const auto* shared = std::get_if<http::SharedBytes>(&segment)) {
+      text += *shared->bytes;
       continue;
     }
     const auto& region = std::get<http::FileRegion>(segment);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -89,6 +90,39 @@ TEST_F(KeptFilesTest, AFileThePathNoLongerNamesAsItWasIsLetGo) {
     EXPECT_FALSE(platform::reuseKeptFile(path).has_value()) << c.name;
     EXPECT_TRUE(kept.expired()) << c.name << ": still open";
   }
+}
+
+// The watcher lets go on its own thread; this waits for it, but not for ever.
+bool letGoSoon(const std::weak_ptr<const platform::File>& kept) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!kept.expired() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return kept.expired();
+}
+
+// Without a request to its path, a removed or replaced file would keep its disk space for as long
+// as the thread kept it.
+TEST_F(KeptFilesTest, ARemovedOrReplacedFileIsLetGoWithoutARequestForIt) {
+  const std::string removed = folder_.write("removed.txt", "kept");
+  const std::string replaced = folder_.write("replaced.txt", "kept");
+  const std::string renamed = folder_.write("renamed.txt", "kept");
+  const std::string unchanged = folder_.write("unchanged.txt", "kept");
+  const std::weak_ptr<const platform::File> removedFile = openAndKeep(removed);
+  const std::weak_ptr<const platform::File> replacedFile = openAndKeep(replaced);
+  const std::weak_ptr<const platform::File> renamedFile = openAndKeep(renamed);
+  const std::weak_ptr<const platform::File> unchangedFile = openAndKeep(unchanged);
+  fs::remove(testsupport::fromUtf8(removed));
+  std::ofstream(testsupport::fromUtf8(replaced + ".new")) << "other";
+  fs::rename(testsupport::fromUtf8(replaced + ".new"), testsupport::fromUtf8(replaced));
+  fs::rename(testsupport::fromUtf8(renamed), testsupport::fromUtf8(renamed + ".old"));
+
+  EXPECT_TRUE(letGoSoon(removedFile)) << "removed: still open";
+  EXPECT_TRUE(letGoSoon(replacedFile)) << "replaced: still open";
+  EXPECT_TRUE(letGoSoon(renamedFile)) << "renamed: still open";
+  EXPECT_FALSE(unchangedFile.expired());
+  EXPECT_TRUE(platform::reuseKeptFile(unchanged).has_value());
+  EXPECT_FALSE(platform::reuseKeptFile(replaced).has_value());
 }
 
 TEST_F(KeptFilesTest, DirectoriesAreNotKept) {

@@ -119,6 +119,8 @@ class StaticFilesTest : public testing::Test {
     answer.fields.set("Cache-Control", "no-store");
     if (presetType) answer.fields.set("Content-Type", *presetType);
     files_.serve(answer, requestFor(call));
+    // As the connection does, on a worker thread.
+    if (answer.makeElsewhere) std::exchange(answer.makeElsewhere, nullptr)(answer);
     EXPECT_EQ(fieldOf(answer, "Permissions-Policy"), "serial=(self), usb=(self), fullscreen=(self)")
         << call.path;
     EXPECT_EQ(fieldOf(answer, "Cache-Control"), "no-store") << call.path;
@@ -213,6 +215,64 @@ TEST_F(StaticFilesTest, DirectoryServesItsIndexPageOrItsListing) {
             "<a href=\"inner/\">inner/</a>\n<a href=\"x&y.txt\">x&amp;y.txt</a>\n</pre>\n");
 
   expectError(serve({"/missing/"}), 404, "404 page not found", "/missing/");
+}
+
+const std::string* sharedPage(const http::Answer& answer) {
+  if (answer.body.segments().size() != 1) return nullptr;
+  const auto* shared = std::get_if<http::SharedBytes>(&answer.body.segments().front());
+  return shared ? shared->bytes.get() : nullptr;
+}
+
+// The folder is read by the worker, as it is then, and never on the serving loop; answers of one
+// unchanged folder share one page.
+TEST_F(StaticFilesTest, AListingIsReadElsewhereAndShared) {
+  http::Answer first;
+  files_.serve(first, requestFor({"/sub/"}));
+  ASSERT_TRUE(first.makeElsewhere) << "read on the serving loop";
+  EXPECT_TRUE(first.body.empty());
+  writeFile(folder_.root() / "sub" / "late.txt", "l");
+  std::exchange(first.makeElsewhere, nullptr)(first);
+  EXPECT_NE(bodyOf(first).find("late.txt"), std::string::npos);
+
+  const http::Answer second = serve({"/sub/"});
+  ASSERT_NE(sharedPage(first), nullptr);
+  EXPECT_EQ(sharedPage(second), sharedPage(first)) << "an equal page made again";
+  EXPECT_EQ(bodyOf(second), bodyOf(first));
+}
+
+// Changes made right before a request, within the same tick of the clock and with the folder's
+// time set back, are seen: no listing made before them is reused.
+TEST_F(StaticFilesTest, EachListingSeesTheFolderAsItIsNow) {
+  const fs::path sub = folder_.root() / "sub";
+  const std::string before = bodyOf(serve({"/sub/"}));
+  const auto modified = fs::last_write_time(sub);
+  struct Change {
+    const char* name;
+    void (*change)(const fs::path& sub);
+    const char* seen;
+  };
+  const Change changes[] = {
+      {"added", [](const fs::path& sub) { writeFile(sub / "new.txt", "n"); }, "new.txt"},
+      {"renamed", [](const fs::path& sub) { fs::rename(sub / "new.txt", sub / "old.txt"); },
+       "old.txt"},
+      {"made a folder",
+       [](const fs::path& sub) {
+         fs::remove(sub / "old.txt");
+         fs::create_directory(sub / "old.txt");
+       },
+       "old.txt/"},
+      {"removed", [](const fs::path& sub) { fs::remove(sub / "old.txt"); }, nullptr},
+  };
+  for (const Change& c : changes) {
+    c.change(sub);
+    fs::last_write_time(sub, modified);
+    const std::string body = bodyOf(serve({"/sub/"}));
+    if (c.seen) {
+      EXPECT_NE(body.find(">"s + c.seen + "</a>"), std::string::npos) << c.name << "\n" << body;
+    } else {
+      EXPECT_EQ(body, before) << c.name;
+    }
+  }
 }
 
 TEST_F(StaticFilesTest, DirectoryWithAFolderNamedIndexHtmlIsListed) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <variant>
 
 #include "http/field_syntax.h"
@@ -64,12 +65,21 @@ class Outbox {
 
   // Adds what still fits of `data` within a declared length.
   void piece(std::string_view data) {
+    data = open(data);
+    out_ += data;
+    if (!data.empty() && chunked_) out_ += "\r\n";
+  }
+  // Frames what still fits of `data` to be written on its own right after bytes(), and returns
+  // it; once both are written, close() leaves in bytes() only what follows it.
+  std::string_view open(std::string_view data) {
     data =
         data.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(left_, std::ssize(data))));
-    if (data.empty()) return;
     left_ -= std::ssize(data);
-    if (chunked_) out_ += chunkSizeLine(data.size());
-    out_ += data;
+    if (!data.empty() && chunked_) out_ += chunkSizeLine(data.size());
+    return data;
+  }
+  void close() {
+    out_.clear();
     if (chunked_) out_ += "\r\n";
   }
   void finish() {
@@ -225,6 +235,7 @@ asio::awaitable<bool> Connection::serveOne() {
     // The body is never asked for, so the peer may still be holding it back.
     if (!expect.empty() && exchange.version.atLeast11() && !body.done()) exchange.mustClose = true;
     if (!callHandler(result, request)) co_return false;
+    if (result.makeElsewhere && !co_await awaitMadeElsewhere(result)) co_return false;
   }
   co_return co_await answer(result, exchange, body);
 }
@@ -239,6 +250,26 @@ bool Connection::callHandler(Answer& answer, const Request& request) {
     std::fprintf(stderr, "http: handler failed serving %s: unknown exception\n", peer_.c_str());
   }
   return false;
+}
+
+// The loop serves its other connections while the worker makes the answer.
+asio::awaitable<bool> Connection::awaitMadeElsewhere(Answer& answer) {
+  bool made = false;
+  co_await asio::async_initiate<const asio::use_awaitable_t<>&, void()>(
+      [&](auto resume) {
+        set_.worker().run([&, resume = std::move(resume)]() mutable {
+          try {
+            std::exchange(answer.makeElsewhere, nullptr)(answer);
+            made = true;
+          } catch (const std::exception& failure) {
+            std::fprintf(stderr, "http: making the answer for %s failed: %s\n", peer_.c_str(),
+                         failure.what());
+          }
+          asio::post(std::move(resume));
+        });
+      },
+      use_awaitable);
+  co_return made;
 }
 
 asio::awaitable<Connection::Drop> Connection::dropBody(BodyDecoder& body, std::int64_t knownLimit,
@@ -294,6 +325,8 @@ asio::awaitable<bool> Connection::writeBody(const AnswerPlan& plan, const Body& 
     for (const BodySegment& segment : body.segments()) {
       if (const auto* bytes = std::get_if<std::string>(&segment)) {
         out.piece(*bytes);
+      } else if (const auto* shared = std::get_if<SharedBytes>(&segment)) {
+        if (!co_await writeShared(out, *shared->bytes)) co_return false;
       } else if (!co_await writeRegion(out, std::get<FileRegion>(segment))) {
         co_return false;
       }
@@ -302,6 +335,20 @@ asio::awaitable<bool> Connection::writeBody(const AnswerPlan& plan, const Body& 
   }
   bool written = co_await writeAll(out.bytes());
   co_return written && (plan.mode != BodyMode::exact || out.left() == 0);
+}
+
+// Writes bytes that other answers share from where they lie: a connection whose peer does not read
+// holds no copy of them. Small ones go with the head in one write.
+asio::awaitable<bool> Connection::writeShared(Outbox& out, std::string_view bytes) {
+  if (bytes.size() <= fileChunk) {
+    out.piece(bytes);
+    co_return true;
+  }
+  const std::string_view fitting = out.open(bytes);
+  if (fitting.empty()) co_return true;
+  if (!co_await writeAll(out.bytes()) || !co_await writeAll(fitting)) co_return false;
+  out.close();
+  co_return true;
 }
 
 // Streams the region through `out` one file chunk at a time.

@@ -59,6 +59,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   asio::awaitable<bool> writeAll(std::string_view data);
   asio::awaitable<void> lingerAndClose();
   bool callHandler(Answer& answer, const Request& request);
+  asio::awaitable<bool> awaitMadeElsewhere(Answer& answer);
+  asio::awaitable<bool> writeShared(Outbox& out, std::string_view bytes);
 
   friend class ConnectionSet;
 

@@ -8,12 +8,14 @@
 
 #include "http/message.h"
 #include "http/net/connection.h"
+#include "http/net/worker.h"
 
 namespace http::net {
 
 class ConnectionSet {
  public:
-  explicit ConnectionSet(const Handler& handler) : handler_(handler) {}
+  // Answers that their handler leaves to be made elsewhere are made on `worker`.
+  ConnectionSet(const Handler& handler, Worker& worker) : handler_(handler), worker_(worker) {}
   ConnectionSet(const ConnectionSet&) = delete;
   ConnectionSet& operator=(const ConnectionSet&) = delete;
 
@@ -26,10 +28,12 @@ class ConnectionSet {
  private:
   friend class Connection;
   const Handler& handler() const { return handler_; }
+  Worker& worker() { return worker_; }
   // Called by a connection as it ends; again later does nothing.
   void remove(Connection& connection);
 
   const Handler& handler_;
+  Worker& worker_;
   std::mutex mutex_;
   Connection* first_ = nullptr;
 };

@@ -74,11 +74,13 @@ struct Server::State {
   }
 
   Handler handler;
-  net::ConnectionSet connections{handler};
+  net::ConnectionSet connections{handler, worker};
   // Accepting has a thread of its own: a loop busy with its connections would take new ones only
   // between rounds of them, and a fresh client would wait behind every connection queued before it.
   Loop accepting;
   std::vector<Loop> loops;
+  // After the loops, so that it goes first: a job it drops holds a connection of a loop.
+  net::Worker worker;
   std::size_t next = 0;  // touched only by the accept loop
   std::atomic<bool> closing{false};
 
