@@ -118,31 +118,39 @@ def small_file_waits(seconds):
     return waits
 
 
+def stalled_round(pid, www, case):
+    """RSS added by stalled readers of the big listing, and small-file waits meanwhile."""
+    big = os.path.join(www, "big")
+    if case == "left alone":
+        time.sleep(max(0, os.stat(big).st_ctime + 2.5 - time.time()))
+    else:
+        open(os.path.join(big, "new-%d" % time.monotonic_ns()), "w").close()
+    before = rss_kib(pid)
+    readers = []
+    waits = []
+    sampler = threading.Thread(target=lambda: waits.extend(small_file_waits(1.5)))
+    sampler.start()
+    for i in range(OPTIONS.readers):
+        if case == "changed before each":
+            open(os.path.join(big, "new-%d" % time.monotonic_ns()), "w").close()
+        readers.append(stalled_reader("/big/"))
+    sampler.join()
+    added = rss_kib(pid) - before
+    print("%d stalled readers, folder %s: %.1f MiB added; 1 KiB GET meanwhile: median %.1f ms, "
+          "slowest %.1f ms of %d"
+          % (OPTIONS.readers, case, added / 1024, statistics.median(waits) * 1000,
+             max(waits) * 1000, len(waits)))
+    for reader in readers:
+        reader.close()
+    time.sleep(1)
+
+
 def listing_figures(pid, www):
     made, size = fetch("/big/")
-    again, _ = fetch("/big/")
-    print("listing of %d entries: %d bytes; first answer %.0f ms, the next %.0f ms"
-          % (OPTIONS.entries, size, made * 1000, again * 1000))
-    # Changed folders, so that every stalled reader's listing has to be read anew.
-    for changed in (False, True):
-        before = rss_kib(pid)
-        readers = []
-        waits = []
-        sampler = threading.Thread(target=lambda: waits.extend(small_file_waits(1.5)))
-        sampler.start()
-        for i in range(OPTIONS.readers):
-            if changed:
-                open(os.path.join(www, "big", "new-%d-%d" % (i, time.monotonic_ns())), "w").close()
-            readers.append(stalled_reader("/big/"))
-        sampler.join()
-        added = rss_kib(pid) - before
-        print("%d stalled readers%s: %.1f MiB added; 1 KiB GET meanwhile: median %.1f ms, "
-              "slowest %.1f ms of %d"
-              % (OPTIONS.readers, ", the folder changed before each" if changed else "",
-                 added / 1024, statistics.median(waits) * 1000, max(waits) * 1000, len(waits)))
-        for reader in readers:
-            reader.close()
-        time.sleep(0.5)
+    print("listing of %d entries: %d bytes; first answer %.0f ms" % (OPTIONS.entries, size,
+                                                                     made * 1000))
+    for case in ("left alone", "just changed", "changed before each"):
+        stalled_round(pid, www, case)
 
 
 def deleted_descriptors(pid):

@@ -23,14 +23,17 @@ struct KeptFile {
 // nothing, and the kept file is let go. The bytes are read from the file as it is when they are
 // read, as with a file opened anew.
 //
-// On Linux one stat of the path then takes the place of an open, a stat and a close. Windows keeps
+// On Linux one stat of the path then takes the place of an open, a stat and a close. A kept file
+// that is removed, renamed, replaced or changed in status is let go at once, on any thread, without
+// waiting for a request to its path, so that it keeps no disk space. Windows keeps
 // nothing: a file held open there fails a program that opens it without sharing, as some editors
 // do, and keeps its folder from being removed.
 std::optional<KeptFile> reuseKeptFile(const std::string& path);
 
 // Keeps `file`, just opened from `path`, for reuseKeptFile on this thread when it is a regular
-// file. Past keptFilesPerThread, the one this thread used least recently is let go. A kept file
-// closes once it is let go, or its thread has ended, and no answer holds it.
+// file that can be watched for changes. Past keptFilesPerThread, the one this thread used least
+// recently is let go. A kept file closes once it is let go, or its thread has ended, and no answer
+// holds it.
 void keepFile(const std::string& path, std::shared_ptr<const File> file);
 
 }  // namespace platform

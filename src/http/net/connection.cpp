@@ -65,20 +65,20 @@ class Outbox {
 
   // Adds what still fits of `data` within a declared length.
   void piece(std::string_view data) {
-    data = open(data);
+    data = beginPiece(data);
     out_ += data;
     if (!data.empty() && chunked_) out_ += "\r\n";
   }
   // Frames what still fits of `data` to be written on its own right after bytes(), and returns
-  // it; once both are written, close() leaves in bytes() only what follows it.
-  std::string_view open(std::string_view data) {
+  // it; once both are written, endPiece() leaves in bytes() only what follows it.
+  std::string_view beginPiece(std::string_view data) {
     data =
         data.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(left_, std::ssize(data))));
     left_ -= std::ssize(data);
     if (!data.empty() && chunked_) out_ += chunkSizeLine(data.size());
     return data;
   }
-  void close() {
+  void endPiece() {
     out_.clear();
     if (chunked_) out_ += "\r\n";
   }
@@ -264,6 +264,9 @@ asio::awaitable<bool> Connection::awaitMadeElsewhere(Answer& answer) {
           } catch (const std::exception& failure) {
             std::fprintf(stderr, "http: making the answer for %s failed: %s\n", peer_.c_str(),
                          failure.what());
+          } catch (...) {
+            std::fprintf(stderr, "http: making the answer for %s failed: unknown exception\n",
+                         peer_.c_str());
           }
           asio::post(std::move(resume));
         });
@@ -344,10 +347,10 @@ asio::awaitable<bool> Connection::writeShared(Outbox& out, std::string_view byte
     out.piece(bytes);
     co_return true;
   }
-  const std::string_view fitting = out.open(bytes);
+  const std::string_view fitting = out.beginPiece(bytes);
   if (fitting.empty()) co_return true;
   if (!co_await writeAll(out.bytes()) || !co_await writeAll(fitting)) co_return false;
-  out.close();
+  out.endPiece();
   co_return true;
 }
 
