@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -81,8 +80,10 @@ TEST(MadeElsewhere, AServerClosedWhileAnAnswerIsMadeEnds) {
   EXPECT_EQ(client.readUntilClose(), "");
 }
 
-std::string withoutDate(const std::string& answer) {
-  return std::regex_replace(answer, std::regex("\r\nDate: [^\r]*"), "");
+std::string withoutDate(std::string answer) {
+  const std::size_t date = answer.find("\r\nDate: ");
+  if (date != std::string::npos) answer.erase(date, answer.find("\r\n", date + 2) - date);
+  return answer;
 }
 
 // Bytes that answers share leave exactly as the same bytes held by one answer would.
