@@ -21,7 +21,7 @@ bool settledAt(std::int64_t readNs, const platform::FileVersion& version,
   const std::int64_t lastChange = std::max(version.modifiedNs, version.changedNs);
   const std::int64_t settle =
       std::chrono::duration_cast<std::chrono::nanoseconds>(Listings::settleTime).count();
-  return lastChange != 0 && readNs - lastChange > settle &&
+  return version.changedNs != 0 && readNs - lastChange > settle &&
          std::none_of(entries.begin(), entries.end(), [](const auto& e) { return e.throughLink; });
 }
 

@@ -6,8 +6,10 @@
 // same file, modification and status-change times), the read began more than `settleTime` after
 // the folder's last change, and no entry's kind came through a link. A change after such a read
 // moves the status-change time to a later value, whatever the clock's resolution; a change within
-// the resolution of the one before it could leave the times as they were, hence the wait. Pages
-// that come out equal to one still in use share its bytes.
+// the resolution of the one before it could leave the times as they were, hence the wait. A system
+// that keeps no status-change time (FAT on Windows, which leaves a folder's times as they were when
+// its entries change) gets a read for every request. Pages that come out equal to one still in use
+// share its bytes.
 #pragma once
 
 #include <chrono>

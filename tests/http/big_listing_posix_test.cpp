@@ -87,6 +87,9 @@ class BigListing : public ::testing::Test {
 };
 
 TEST_F(BigListing, StalledReadersShareOnePage) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer keeps freed memory resident in its quarantine";
+#endif
   server::StaticFiles files(root_.string());
   TestServer server([&](Answer& answer, const Request& request) { files.serve(answer, request); });
   {
