@@ -14,7 +14,12 @@ std::string statusForm(int status, const char* message) {
 }
 
 std::string plainForm(int status, const std::string& body) {
-  return "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) + errorFields + body;
+  // Appended in turn: "literal" + std::string trips a false -Wrestrict of GCC 12 on 32-bit ARM.
+  std::string answer = "HTTP/1.1 ";
+  answer += std::to_string(status);
+  answer += ' ';
+  answer += reasonPhrase(status);
+  return answer + errorFields + body;
 }
 
 }  // namespace
