@@ -193,7 +193,8 @@ class TrayDesktop(Desktop):
                               r"it shows when a panel starts one\n\Z")
 
     def test_links_no_desktop_library(self):
-        dynamic = subprocess.run(["readelf", "-d", support.PROGRAM[0]], check=True,
+        # The program is the command's last word: before it may come an emulator that runs it.
+        dynamic = subprocess.run(["readelf", "-d", support.PROGRAM[-1]], check=True,
                                  stdout=subprocess.PIPE, text=True, timeout=60).stdout
         needed = {line.split("[")[1].rstrip("]") for line in dynamic.splitlines()
                   if "(NEEDED)" in line}

@@ -28,7 +28,6 @@ VERSION = subprocess.run([ROOT / "tools" / "version"], stdout=subprocess.PIPE, t
 NAME = "ostrel-gmc-" + VERSION
 ZIP = DIST / (NAME + "-win64.zip")
 MSI = DIST / (NAME + "-win64.msi")
-DEB = DIST / ("ostrel-gmc_%s_amd64.deb" % VERSION)
 UPGRADE_CODE = "{20150389-09D2-4EE1-B01F-E6ABCE43D2CD}"
 WEBAPP = ROOT / "webapp"
 PACKAGING_OUTPUT = ""
@@ -111,25 +110,63 @@ class WindowsZip(unittest.TestCase):
                       PACKAGING_OUTPUT)
 
 
-class DebianPackage(unittest.TestCase):
+# Each Debian package with what runs its program here: this machine's own directly, the ARM ones
+# under qemu-user, whose library root is this machine's: multiarch puts each architecture's dynamic
+# loader and libraries beside this machine's own.
+NATIVE_ARCH = run(["dpkg", "--print-architecture"]).stdout.strip()
+RUNNERS = {NATIVE_ARCH: [], "arm64": ["env", "QEMU_LD_PREFIX=/", "qemu-aarch64"],
+           "armhf": ["env", "QEMU_LD_PREFIX=/", "qemu-arm"]}
+# A range that only a program reading files by 64-bit offsets serves: past 4 GiB in a sparse file.
+BIG_FILE_SIZE = 5 << 30
+MARKER_OFFSET = (4 << 30) + 4096
+MARKER = b"past four GiB\n"
+
+
+def deb(arch):
+    return DIST / ("ostrel-gmc_%s_%s.deb" % (VERSION, arch))
+
+
+class DebianPackage:
+    """The checks of one architecture's package; each architecture's class sets ARCH."""
+
+    ARCH = None
+
     def setUp(self):
+        self.deb = deb(self.ARCH)
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="gmc-deb-"))
         self.addCleanup(shutil.rmtree, self.root, True)
-        run(["dpkg-deb", "-x", DEB, self.root])
+        run(["dpkg-deb", "-x", self.deb, self.root])
+        self.program = RUNNERS[self.ARCH] + [str(self.root / "usr/bin/ostrel-gmc")]
 
     def field(self, name):
-        return run(["dpkg-deb", "-f", DEB, name]).stdout.strip()
+        return run(["dpkg-deb", "-f", self.deb, name]).stdout.strip()
 
     def test_runs_from_the_unpacked_root_on_its_own_web_folder(self):
         self.assertTrue(os.path.islink(self.root / "usr/bin/ostrel-gmc"))
-        self.assertEqual(files_under(self.root / "usr/lib/ostrel-gmc/webapp"), files_under(WEBAPP))
+        web = self.root / "usr/lib/ostrel-gmc/webapp"
+        self.assertEqual(files_under(web), files_under(WEBAPP))
+        with open(web / "big.bin", "wb") as big:
+            big.truncate(BIG_FILE_SIZE)
+            big.seek(MARKER_OFFSET)
+            big.write(MARKER)
         sandbox = support.Sandbox()
         self.addCleanup(sandbox.remove)
         self.assertFalse(support.port_accepts(), "something already listens on 8012")
-        program = support.Program(sandbox, program=[str(self.root / "usr/bin/ostrel-gmc")])
+        program = support.Program(sandbox, program=self.program)
         self.addCleanup(program.stop)
         program.wait_serving()
-        self.assertEqual(support.get("/gmc.html").body, (WEBAPP / "gmc.html").read_bytes())
+
+        root = support.get("/")
+        self.assertEqual((root.status, root.header("Location")), (302, "/gmc.html"))
+        page = support.get("/gmc.html")
+        self.assertEqual((page.status, page.body), (200, (WEBAPP / "gmc.html").read_bytes()))
+        last = MARKER_OFFSET + len(MARKER) - 1
+        part = support.get("/big.bin", extra="Range: bytes=%d-%d\r\n" % (MARKER_OFFSET, last))
+        self.assertEqual((part.status, part.header("Content-Range"), part.body),
+                         (206, "bytes %d-%d/%d" % (MARKER_OFFSET, last, BIG_FILE_SIZE), MARKER))
+        names = sorted(os.listdir(WEBAPP / "img"))
+        self.assertEqual(support.get("/img/").body, ("<pre>\n%s</pre>\n" % "".join(
+            '<a href="%s">%s</a>\n' % (name, name) for name in names)).encode())
         self.assertEqual(program.stop(), (0, support.NO_DESKTOP_LINE))
 
     def test_dependencies_come_from_the_binary(self):
@@ -138,6 +175,7 @@ class DebianPackage(unittest.TestCase):
                         "zlib1g (>="):
             self.assertIn(library, depends)
         self.assertEqual(self.field("Version"), VERSION)
+        self.assertEqual(self.field("Architecture"), self.ARCH)
         self.assertEqual(self.field("Recommends"), "xdg-utils, zenity | kdialog")
 
     def test_desktop_entry_icons_and_man_page(self):
@@ -152,8 +190,29 @@ class DebianPackage(unittest.TestCase):
         self.assertIn("OSTREL_GMC_WEBROOT", page)
 
     def test_lintian_finds_no_error_or_warning(self):
-        result = run(["lintian", "--fail-on", "error,warning", DEB], check=False)
+        result = run(["lintian", "--fail-on", "error,warning", self.deb], check=False)
         self.assertEqual(result.returncode, 0, result.stdout)
+
+
+class NativeDebianPackage(DebianPackage, unittest.TestCase):
+    ARCH = NATIVE_ARCH
+
+
+class Arm64DebianPackage(DebianPackage, unittest.TestCase):
+    ARCH = "arm64"
+
+    def test_tray_on_a_private_bus(self):
+        """The Linux desktop test's item, menu and Exit checks, on the packaged program, in Debian's
+        own Python, which has the D-Bus bindings."""
+        result = run(["/usr/bin/python3", ROOT / "tests/linux/test_tray_desktop.py", "--program"]
+                     + self.program + ["-k", "test_item_picture", "-k", "test_links"], check=False,
+                     timeout=300)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertIn("Ran 2 tests", result.stdout)
+
+
+class ArmhfDebianPackage(DebianPackage, unittest.TestCase):
+    ARCH = "armhf"
 
 
 REG_VALUE = re.compile(r"^ {4}(\S+) {4}REG_\w+ {4}(.*)$", re.MULTILINE)
