@@ -110,12 +110,13 @@ class WindowsZip(unittest.TestCase):
                       PACKAGING_OUTPUT)
 
 
-# Each Debian package with what runs its program here: this machine's own directly, the ARM ones
-# under qemu-user, whose library root is this machine's: multiarch puts each architecture's dynamic
-# loader and libraries beside this machine's own.
+# Each Debian package's build preset and what runs its program here: this machine's own directly,
+# the ARM ones under qemu-user, whose library root is this machine's: multiarch puts each
+# architecture's dynamic loader and libraries beside this machine's own.
 NATIVE_ARCH = run(["dpkg", "--print-architecture"]).stdout.strip()
-RUNNERS = {NATIVE_ARCH: [], "arm64": ["env", "QEMU_LD_PREFIX=/", "qemu-aarch64"],
-           "armhf": ["env", "QEMU_LD_PREFIX=/", "qemu-arm"]}
+ARCHITECTURES = {NATIVE_ARCH: ("linux", []),
+                 "arm64": ("linux-arm64", ["env", "QEMU_LD_PREFIX=/", "qemu-aarch64"]),
+                 "armhf": ("linux-armhf", ["env", "QEMU_LD_PREFIX=/", "qemu-arm"])}
 # A range that only a program reading files by 64-bit offsets serves: past 4 GiB in a sparse file.
 BIG_FILE_SIZE = 5 << 30
 MARKER_OFFSET = (4 << 30) + 4096
@@ -136,7 +137,8 @@ class DebianPackage:
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="gmc-deb-"))
         self.addCleanup(shutil.rmtree, self.root, True)
         run(["dpkg-deb", "-x", self.deb, self.root])
-        self.program = RUNNERS[self.ARCH] + [str(self.root / "usr/bin/ostrel-gmc")]
+        self.preset, runner = ARCHITECTURES[self.ARCH]
+        self.program = runner + [str(self.root / "usr/bin/ostrel-gmc")]
 
     def field(self, name):
         return run(["dpkg-deb", "-f", self.deb, name]).stdout.strip()
@@ -193,6 +195,17 @@ class DebianPackage:
         result = run(["lintian", "--fail-on", "error,warning", self.deb], check=False)
         self.assertEqual(result.returncode, 0, result.stdout)
 
+    def test_tray_item_menu_and_exit_on_a_private_bus(self):
+        # The Linux desktop test's own checks, on the packaged program, in Debian's Python, which has
+        # the D-Bus bindings. The menu names the online host that the build was given.
+        cache = (ROOT / "build" / self.preset / "CMakeCache.txt").read_text()
+        host = re.search(r"^OSTREL_ONLINE_HOST:STRING=(.*)$", cache, re.MULTILINE).group(1)
+        result = run(["/usr/bin/python3", ROOT / "tests/linux/test_tray_desktop.py", "--program"]
+                     + self.program + ["--online-host", host, "-k", "test_item_picture",
+                                       "-k", "test_links"], check=False, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertIn("Ran 2 tests", result.stdout)
+
 
 class NativeDebianPackage(DebianPackage, unittest.TestCase):
     ARCH = NATIVE_ARCH
@@ -200,15 +213,6 @@ class NativeDebianPackage(DebianPackage, unittest.TestCase):
 
 class Arm64DebianPackage(DebianPackage, unittest.TestCase):
     ARCH = "arm64"
-
-    def test_tray_on_a_private_bus(self):
-        """The Linux desktop test's item, menu and Exit checks, on the packaged program, in Debian's
-        own Python, which has the D-Bus bindings."""
-        result = run(["/usr/bin/python3", ROOT / "tests/linux/test_tray_desktop.py", "--program"]
-                     + self.program + ["-k", "test_item_picture", "-k", "test_links"], check=False,
-                     timeout=300)
-        self.assertEqual(result.returncode, 0, result.stdout)
-        self.assertIn("Ran 2 tests", result.stdout)
 
 
 class ArmhfDebianPackage(DebianPackage, unittest.TestCase):
