@@ -114,9 +114,9 @@ class WindowsZip(unittest.TestCase):
 # the ARM ones under qemu-user, whose library root is this machine's: multiarch puts each
 # architecture's dynamic loader and libraries beside this machine's own.
 NATIVE_ARCH = run(["dpkg", "--print-architecture"]).stdout.strip()
-ARCHITECTURES = {NATIVE_ARCH: ("linux", []),
-                 "arm64": ("linux-arm64", ["env", "QEMU_LD_PREFIX=/", "qemu-aarch64"]),
-                 "armhf": ("linux-armhf", ["env", "QEMU_LD_PREFIX=/", "qemu-arm"])}
+ARCHITECTURES = {"arm64": ("linux-arm64", ["env", "QEMU_LD_PREFIX=/", "qemu-aarch64"]),
+                 "armhf": ("linux-armhf", ["env", "QEMU_LD_PREFIX=/", "qemu-arm"]),
+                 NATIVE_ARCH: ("linux", [])}
 # A range that only a program reading files by 64-bit offsets serves: past 4 GiB in a sparse file.
 BIG_FILE_SIZE = 5 << 30
 MARKER_OFFSET = (4 << 30) + 4096
