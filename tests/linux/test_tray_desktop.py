@@ -21,9 +21,10 @@ from desktop import (APP_URL, BASE_URL, MENU_INTERFACE, ROOT, VERSION_TITLE, Des
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import icon_pngs  # noqa: E402
 
-# What may be linked: libraries that every Debian system has. Desktop libraries are never linked.
+# What may be linked: libraries that every Debian system has, and on ARM the C library's dynamic
+# loader, which holds the stack protector's guard there. Desktop libraries are never linked.
 ALLOWED_LIBRARIES = {"libsystemd.so.0", "libz.so.1", "libstdc++.so.6", "libgcc_s.so.1",
-                     "libc.so.6", "libm.so.6"}
+                     "libc.so.6", "libm.so.6", "ld-linux-aarch64.so.1", "ld-linux-armhf.so.3"}
 ITEM_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 OPTIONS = {"online_host": "ostrel.example"}
