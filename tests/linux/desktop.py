@@ -26,9 +26,15 @@ def wait_for(predicate, what, seconds=30):
     return support.wait_until(predicate, seconds, what)
 
 
+# Set by --installed-from BUILD: the program is an installed copy of the one built in folder BUILD.
+INSTALLED_FROM = []
+
+
 def tray_icon_file():
-    """The Linux item's icon as the build drew it, beside the program."""
-    return os.path.join(os.path.dirname(support.PROGRAM[0]), "generated", "tray_icon.ico")
+    """The Linux item's icon as the build drew it, in the program's build folder. The program is the
+    command's last word: before it may come an emulator that runs it."""
+    build = INSTALLED_FROM[0] if INSTALLED_FROM else os.path.dirname(support.PROGRAM[-1])
+    return os.path.join(build, "generated", "tray_icon.ico")
 
 
 def write_opener(sandbox, script):

@@ -15,6 +15,7 @@ import unittest
 
 import dbus
 
+import desktop
 from desktop import (APP_URL, BASE_URL, MENU_INTERFACE, ROOT, VERSION_TITLE, Desktop, support,
                      tray_icon_file, wait_for, write_opener)
 
@@ -68,10 +69,16 @@ class TrayDesktop(Desktop):
         self.await_full_menu()
 
         item = self.item()
-        # Run from the build, the program has no theme icon to name.
+        # Run from the build, the program has no theme icon to name; an installed copy names the
+        # one installed with it.
+        icon_name, theme_path = "", ""
+        if desktop.INSTALLED_FROM:
+            prefix = pathlib.Path(os.path.realpath(support.PROGRAM[-1])).parents[2]
+            icon_name, theme_path = "ostrel-gmc", str(prefix / "share" / "icons")
         for name, value in {"Category": "ApplicationStatus", "Id": "ostrel-gmc",
                             "Title": "Ostrel GM Counter", "Status": "Active", "ItemIsMenu": True,
-                            "Menu": "/MenuBar", "IconName": "", "IconThemePath": ""}.items():
+                            "Menu": "/MenuBar", "IconName": icon_name,
+                            "IconThemePath": theme_path}.items():
             self.assertEqual(item[name], value, name)
         self.assertEqual(item["ToolTip"], ("", [], "Ostrel GM Counter", APP_URL))
         self.assertEqual([(int(w), int(h), bytes(data)) for w, h, data in item["IconPixmap"]],
@@ -194,7 +201,7 @@ class TrayDesktop(Desktop):
                               r"it shows when a panel starts one\n\Z")
 
     def test_links_no_desktop_library(self):
-        # The program is the command's last word: before it may come an emulator that runs it.
+        # The program's own file, after any emulator that runs it.
         dynamic = subprocess.run(["readelf", "-d", support.PROGRAM[-1]], check=True,
                                  stdout=subprocess.PIPE, text=True, timeout=60).stdout
         needed = {line.split("[")[1].rstrip("]") for line in dynamic.splitlines()
@@ -208,5 +215,9 @@ if __name__ == "__main__":
     if "--online-host" in argv:
         at = argv.index("--online-host")
         OPTIONS["online_host"] = argv.pop(at + 1)
+        argv.pop(at)
+    if "--installed-from" in argv:
+        at = argv.index("--installed-from")
+        desktop.INSTALLED_FROM.append(argv.pop(at + 1))
         argv.pop(at)
     unittest.main(argv=argv, verbosity=2)

@@ -197,12 +197,15 @@ class DebianPackage:
 
     def test_tray_item_menu_and_exit_on_a_private_bus(self):
         # The Linux desktop test's own checks, on the packaged program, in Debian's Python, which has
-        # the D-Bus bindings. The menu names the online host that the build was given.
-        cache = (ROOT / "build" / self.preset / "CMakeCache.txt").read_text()
-        host = re.search(r"^OSTREL_ONLINE_HOST:STRING=(.*)$", cache, re.MULTILINE).group(1)
+        # the D-Bus bindings: an installed copy of its build, whose menu names the online host that
+        # build was given.
+        build = ROOT / "build" / self.preset
+        host = re.search(r"^OSTREL_ONLINE_HOST:STRING=(.*)$", (build / "CMakeCache.txt").read_text(),
+                         re.MULTILINE).group(1)
         result = run(["/usr/bin/python3", ROOT / "tests/linux/test_tray_desktop.py", "--program"]
-                     + self.program + ["--online-host", host, "-k", "test_item_picture",
-                                       "-k", "test_links"], check=False, timeout=300)
+                     + self.program + ["--installed-from", build, "--online-host", host, "-k",
+                                       "test_item_picture", "-k", "test_links"],
+                     check=False, timeout=300)
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertIn("Ran 2 tests", result.stdout)
 
