@@ -158,9 +158,17 @@ class Desktop(unittest.TestCase):
         raise AssertionError("no click on entry %d brought %s" % (entry, what))
 
     def dialogs(self):
-        found = subprocess.run(["xdotool", "search", "--name", "^%s$" % VERSION_TITLE],
-                               env=self.environment, stdout=subprocess.PIPE, text=True, timeout=30)
-        return found.stdout.split()
+        """The windows titled as the About dialog. A search now and then hangs while such a window
+        comes or goes; one that takes seconds is given up and made again."""
+        for _ in range(6):
+            try:
+                found = subprocess.run(["xdotool", "search", "--name", "^%s$" % VERSION_TITLE],
+                                       env=self.environment, stdout=subprocess.PIPE, text=True,
+                                       timeout=5)
+                return found.stdout.split()
+            except subprocess.TimeoutExpired:
+                pass
+        raise AssertionError("no window search of xdotool ended within 5 s, six times")
 
     def await_full_menu(self):
         def full():
