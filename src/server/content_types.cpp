@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "server/enforced_types.h"
 #include "server/lower_case.h"
 #include "server/media_type.h"
 
@@ -33,17 +34,12 @@ bool hasCharset(const MediaType& mediaType) {
                      [](const MediaTypeParameter& p) { return p.name == "charset"; });
 }
 
-// Browsers refuse module scripts served as plain text.
-bool isPlainTextScript(std::string_view name, std::string_view value) {
-  return name == ".js" && (value == "text/plain" || value == "text/plain; charset=utf-8");
-}
-
 }  // namespace
 
 std::optional<std::string> registeredContentType(std::string_view name, std::string_view value) {
-  if (name.size() < 2 || name.front() != '.' || isPlainTextScript(name, value)) return std::nullopt;
+  if (name.size() < 2 || name.front() != '.') return std::nullopt;
   std::optional<MediaType> mediaType = parseMediaType(value);
-  if (!mediaType) return std::nullopt;
+  if (!mediaType || !acceptedForRole(name, *mediaType)) return std::nullopt;
   if (!value.starts_with("text/") || hasCharset(*mediaType)) return std::string(value);
   mediaType->parameters.push_back({"charset", "utf-8"});
   return formatMediaType(*mediaType);

@@ -12,8 +12,9 @@
 namespace server {
 
 // The type a system row contributes, or nothing when the row is skipped: a name that is no
-// extension, ".js" registered as plain text, a value that is no media type. A "text/" value
-// without a charset gains charset=utf-8.
+// extension, a value that is no media type, or one that a browser refuses for a file of that
+// extension (".css" as anything but text/css, for one). A "text/" value without a charset gains
+// charset=utf-8.
 std::optional<std::string> registeredContentType(std::string_view name, std::string_view value);
 
 class ContentTypeTable {

@@ -37,11 +37,37 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{".txt", "text/plain; Charset=ISO-8859-1", "text/plain; Charset=ISO-8859-1"},
         RowCase{".TXT", "TEXT/PLAIN", "TEXT/PLAIN"}, RowCase{".png", "image/PNG", "image/PNG"},
         RowCase{".x", "application/x-thing; v=1", "application/x-thing; v=1"},
-        // Scripts registered as plain text keep the built-in type.
+        // Where a browser checks the type against the file's role, a type it refuses keeps the
+        // built-in row and one it accepts is taken as any other; the name is compared lower-cased,
+        // as the row would be stored under that form too.
         RowCase{".js", "text/plain", std::nullopt},
         RowCase{".js", "text/plain; charset=utf-8", std::nullopt},
+        RowCase{".JS", "text/plain", std::nullopt},
+        RowCase{".js", "application/octet-stream", std::nullopt},
         RowCase{".js", "application/javascript", "application/javascript"},
-        RowCase{".JS", "text/plain", "text/plain; charset=utf-8"},
+        RowCase{".js", "Application/X-JavaScript", "Application/X-JavaScript"},
+        RowCase{".js", "text/ecmascript", "text/ecmascript; charset=utf-8"},
+        RowCase{".mjs", "text/javascript1.5; charset=iso-8859-1",
+                "text/javascript1.5; charset=iso-8859-1"},
+        RowCase{".mjs", "text/jsx", std::nullopt},
+        RowCase{".css", "application/x-pointplus", std::nullopt},
+        RowCase{".Css", "text/plain", std::nullopt}, RowCase{".css", "TEXT/CSS", "TEXT/CSS"},
+        RowCase{".css", "text/css; charset=windows-1252", "text/css; charset=windows-1252"},
+        RowCase{".wasm", "application/octet-stream", std::nullopt},
+        RowCase{".wasm", "application/wasm", "application/wasm"},
+        RowCase{".json", "text/plain", std::nullopt},
+        RowCase{".json", "application/x-json", std::nullopt},
+        RowCase{".json", "text/json", "text/json; charset=utf-8"},
+        RowCase{".json", "application/schema+json", "application/schema+json"},
+        RowCase{".svg", "text/xml", std::nullopt},
+        RowCase{".svg", "image/svg+xml", "image/svg+xml"},
+        RowCase{".html", "application/xhtml+xml", std::nullopt},
+        RowCase{".htm", "text/plain", std::nullopt},
+        RowCase{".htm", "text/html", "text/html; charset=utf-8"},
+        // Rows the browser does not check by role take any type.
+        RowCase{".xml", "application/xml", "application/xml"},
+        RowCase{".png", "application/octet-stream", "application/octet-stream"},
+        RowCase{".cssx", "text/plain", "text/plain; charset=utf-8"},
         // Names that are no extension, values that are no media type.
         RowCase{".", "text/plain", std::nullopt}, RowCase{"txt", "text/plain", std::nullopt},
         RowCase{".a", "", std::nullopt}, RowCase{".a", "text", std::nullopt},
@@ -66,12 +92,15 @@ TEST(ContentTypeTable, BuiltInRowsWithoutSystemRows) {
 TEST(ContentTypeTable, SystemRowsOverlayBuiltInRows) {
   const ContentTypeTable table = ContentTypeTable::build({{".js", "text/plain"},
                                                           {".css", "text/css"},
+                                                          {".SVG", "text/xml"},
                                                           {".xml", "application/xml"},
                                                           {".Md", "text/markdown"},
                                                           {".bad", "nonsense"},
                                                           {".xml", "text/xml; charset=utf-16"}});
   EXPECT_EQ(table.find(".js"), "text/javascript; charset=utf-8");
   EXPECT_EQ(table.find(".css"), "text/css; charset=utf-8");
+  EXPECT_EQ(table.find(".svg"), "image/svg+xml");
+  EXPECT_EQ(table.find(".SVG"), "image/svg+xml");
   // The later row of a name wins.
   EXPECT_EQ(table.find(".xml"), "text/xml; charset=utf-16");
   EXPECT_EQ(table.find(".Md"), "text/markdown; charset=utf-8");
