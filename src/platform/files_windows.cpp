@@ -8,6 +8,7 @@
 
 #include "platform/file_error.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/wide_windows.h"
 
 namespace platform {
@@ -59,7 +60,7 @@ struct FileIdentity {
 };
 
 std::optional<FileIdentity> identityOf(const std::string& path) {
-  const std::optional<std::wstring> wide = toWide(path);
+  const std::optional<std::wstring> wide = fileApiPath(path);
   if (!wide) return std::nullopt;
   const HANDLE handle = openHandle(*wide, FILE_READ_ATTRIBUTES);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -102,7 +103,7 @@ File::~File() {
 }
 
 Result<File> File::open(const std::string& path) {
-  const std::optional<std::wstring> wide = toWide(path);
+  const std::optional<std::wstring> wide = fileApiPath(path);
   if (!wide) return fileError("open", path, ERROR_INVALID_NAME);
   const HANDLE handle = openHandle(*wide, GENERIC_READ);
   if (handle == INVALID_HANDLE_VALUE) return fileError("open", path, lastError());
@@ -141,7 +142,7 @@ Result<std::size_t> File::readAt(std::int64_t offset, char* buffer, std::size_t 
 }
 
 Result<std::vector<DirectoryEntry>> File::readDirectory() const {
-  const std::optional<std::wstring> wide = toWide(path_);
+  const std::optional<std::wstring> wide = fileApiPath(path_);
   if (!wide) return fileError("readdir", path_, ERROR_INVALID_NAME);
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileExW(listPattern(*wide).c_str(), FindExInfoBasic, &found,
@@ -165,7 +166,7 @@ Result<std::vector<DirectoryEntry>> File::readDirectory() const {
 }
 
 Result<FileInfo> pathInfo(const std::string& path) {
-  const std::optional<std::wstring> wide = toWide(path);
+  const std::optional<std::wstring> wide = fileApiPath(path);
   if (!wide) return fileError("stat", path, ERROR_INVALID_NAME);
   const HANDLE handle = openHandle(*wide, FILE_READ_ATTRIBUTES);
   if (handle == INVALID_HANDLE_VALUE) return fileError("stat", path, lastError());

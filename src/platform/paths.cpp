@@ -82,7 +82,37 @@ std::string cleanOwned(std::string path, PathStyle style) {
   return cleanPath(path, style);
 }
 
+// The UTF-16 units of a UTF-8 text: one for every sequence, two for those beyond U+FFFF.
+std::size_t utf16Length(std::string_view text) {
+  std::size_t units = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;
+    if (byte >= 0xF0) ++units;
+  }
+  return units;
+}
+
+constexpr std::size_t longPathUnits = 248;
+
 }  // namespace
+
+std::string extendedLengthPath(std::string_view fullPath) {
+  const std::string_view separators = "\\/";
+  // No UTF-8 text has fewer bytes than UTF-16 units, so most paths are told apart by their size.
+  if (fullPath.size() < longPathUnits || utf16Length(fullPath) < longPathUnits) {
+    return std::string(fullPath);
+  }
+  const bool doubleSeparator = fullPath.size() > 2 &&
+                               separators.find(fullPath[0]) != std::string_view::npos &&
+                               separators.find(fullPath[1]) != std::string_view::npos;
+  if (doubleSeparator && (fullPath[2] == '?' || fullPath[2] == '.')) return std::string(fullPath);
+  if (doubleSeparator && volumeLength(fullPath, PathStyle::windows) > 2) {
+    return "\\\\?\\UNC\\" + std::string(fullPath.substr(2));
+  }
+  if (isAbsolutePath(fullPath, PathStyle::windows)) return "\\\\?\\" + std::string(fullPath);
+  return std::string(fullPath);
+}
 
 std::string cleanPath(std::string_view path, PathStyle style) {
   if (style == PathStyle::posix && isCleanPosixPath(path)) return std::string(path);

@@ -36,6 +36,20 @@ std::string parentPath(std::string_view path, PathStyle style = nativePathStyle)
 // Windows: a drive with its root (C:\ ...) or a share (\\server\share ...); posix: a leading "/".
 bool isAbsolutePath(std::string_view path, PathStyle style = nativePathStyle);
 
+// A full Windows path as the file API takes it: when it is too long for the plain form (248 UTF-16
+// units or more, the limit of a folder's path), a drive path gains the prefix \\?\ and a share
+// path \\?\UNC\ in place of its leading separators; a shorter path, a relative one and one in a
+// device form already (\\?\, \\.\) stay as they are. Windows does not clean a prefixed path,
+// so the caller hands it a cleaned one.
+std::string extendedLengthPath(std::string_view fullPath);
+
+#ifdef _WIN32
+// The path to hand to the file API (CreateFileW, FindFirstFileExW): cleaned by Windows' own rules,
+// trailing dots and spaces included, and then put in the form above when it is long. Nothing when
+// it holds a zero character.
+std::optional<std::wstring> fileApiPath(const std::string& path);
+#endif
+
 // Resolved against the current directory, then cleaned.
 Result<std::string> absolutePath(const std::string& path);
 

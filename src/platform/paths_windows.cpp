@@ -1,4 +1,4 @@
-// The process's locations on Windows.
+// The process's locations on Windows, and the form of the paths handed to the file API.
 #include <windows.h>
 
 #include <algorithm>
@@ -28,14 +28,27 @@ std::optional<std::wstring> growingBuffer(Fill fill) {
   }
 }
 
+std::optional<std::wstring> fullPathName(const std::wstring& path) {
+  return growingBuffer([&](wchar_t* buffer, DWORD size) {
+    return GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+  });
+}
+
 }  // namespace
+
+std::optional<std::wstring> fileApiPath(const std::string& path) {
+  std::optional<std::wstring> wide = toWide(path);
+  if (!wide || extendedLengthPath(path).size() == path.size()) return wide;
+  // The prefixed form skips the clean-up that the plain form gets, so it is done here first.
+  const std::optional<std::wstring> full = fullPathName(*wide);
+  if (!full) return wide;
+  return toWide(extendedLengthPath(fromWide(*full)));
+}
 
 Result<std::string> absolutePath(const std::string& path) {
   const std::optional<std::wstring> wide = toWide(path);
   if (!wide) return Error{"abs " + path + ": " + systemErrorText(ERROR_INVALID_NAME)};
-  const std::optional<std::wstring> full = growingBuffer([&](wchar_t* buffer, DWORD size) {
-    return GetFullPathNameW(wide->c_str(), size, buffer, nullptr);
-  });
+  const std::optional<std::wstring> full = fullPathName(*wide);
   if (!full) return Error{"abs " + path + ": " + systemErrorText(static_cast<int>(GetLastError()))};
   return cleanPath(fromWide(*full));
 }

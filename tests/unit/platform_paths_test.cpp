@@ -143,6 +143,44 @@ TEST(IsAbsolutePath, NeedsARootedDriveOrAShareOnWindows) {
   EXPECT_FALSE(platform::isAbsolutePath(R"(C:\x)", PathStyle::posix));
 }
 
+struct ExtendedCase {
+  std::string path;
+  std::string expected;
+};
+
+class ExtendedLengthPath : public testing::TestWithParam<ExtendedCase> {};
+
+TEST_P(ExtendedLengthPath, PrefixesLongAbsolutePathsOnly) {
+  EXPECT_EQ(platform::extendedLengthPath(GetParam().path), GetParam().expected);
+}
+
+// 242 units of folders: with "C:\" and "\ab" a path of 248 units, the first that is too long.
+const std::string deep = std::string(120, 'd') + "\\" + std::string(121, 'e');
+// Three bytes of UTF-8 but one UTF-16 unit each; four bytes and two units for U+1F600.
+const std::string wideDeep = [] {
+  std::string text;
+  for (int i = 0; i < 242; ++i) text += "\xE2\x82\xAC";
+  return text;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ExtendedLengthPath,
+    testing::Values(
+        ExtendedCase{"C:\\" + deep + "\\a", "C:\\" + deep + "\\a"},
+        ExtendedCase{"C:\\" + deep + "\\ab", "\\\\?\\C:\\" + deep + "\\ab"},
+        ExtendedCase{"C:\\" + wideDeep + "\\a", "C:\\" + wideDeep + "\\a"},
+        ExtendedCase{"C:\\" + wideDeep + "\\ab", "\\\\?\\C:\\" + wideDeep + "\\ab"},
+        ExtendedCase{"C:\\" + deep + "\\\xF0\x9F\x98\x80",
+                     "\\\\?\\C:\\" + deep + "\\\xF0\x9F\x98\x80"},
+        ExtendedCase{"\\\\srv\\share\\" + deep, "\\\\?\\UNC\\srv\\share\\" + deep},
+        ExtendedCase{"\\\\?\\C:\\" + deep, "\\\\?\\C:\\" + deep},
+        ExtendedCase{"\\\\?\\UNC\\srv\\share\\" + deep, "\\\\?\\UNC\\srv\\share\\" + deep},
+        ExtendedCase{"\\\\.\\pipe\\" + deep, "\\\\.\\pipe\\" + deep},
+        ExtendedCase{deep + "\\relative", deep + "\\relative"},
+        ExtendedCase{"C:" + deep + "\\drive-relative", "C:" + deep + "\\drive-relative"},
+        ExtendedCase{"\\" + deep + "\\rooted", "\\" + deep + "\\rooted"},
+        ExtendedCase{"C:\\short", "C:\\short"}));
+
 std::string utf8(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
