@@ -25,8 +25,10 @@ void prepareTraySignals();
 
 // Runs the loop on the calling thread until it ends. `onReady` runs once in a task of its own after
 // the icon is in place; `onExit` runs exactly once, on the first of quit, the window's destruction
-// and the end of the session. Before returning, and before the session's end is answered, an
-// `onExit` still running in another task is waited for, up to a few seconds.
+// and the end of the session. On Windows a request to close the program for an installer ends the
+// loop as a quit does; the end of the session does not, as the system then ends the process. Before
+// returning, and before the session's end is answered, an `onExit` still running in another task is
+// waited for, up to a few seconds.
 void runTray(std::function<void()> onReady, std::function<void()> onExit);
 
 void setTrayIcon(std::span<const unsigned char> ico);

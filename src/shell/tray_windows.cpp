@@ -1,7 +1,8 @@
 // The notification-area icon on Windows. A hidden top-level window on the loop's thread receives
-// the icon's and the shell's messages (a message-only window would miss the broadcasts and the end
-// of the session). Icon, tooltip and menu are changed directly from the calling thread, under a
-// lock: the shell's and the menu's calls do not depend on the thread that owns the window.
+// the icon's and the shell's messages (a message-only window would miss the broadcasts, the end
+// of the session and an installer's request to close). Icon, tooltip and menu are changed directly
+// from the calling thread, under a lock: the shell's and the menu's calls do not depend on the
+// thread that owns the window.
 #include <windows.h>
 // After windows.h, which it builds on.
 #include <shellapi.h>
@@ -180,9 +181,14 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_ENDSESSION:
-      // Windows ends the process once this returns, so a quit that runs elsewhere is waited for.
-      if (wParam != FALSE) {
-        endSession();
+      if (wParam == FALSE) return 0;
+      endSession();
+      // An installer that needs the program's files (through the Restart Manager) asks it to
+      // close: it quits as on Exit and ends by itself. At a log-off or shut-down Windows ends the
+      // process once this returns, so a quit that runs elsewhere is waited for.
+      if ((lParam & ENDSESSION_CLOSEAPP) != 0) {
+        if (!DestroyWindow(window)) logFailure("DestroyWindow");
+      } else {
         awaitTrayExit();
       }
       return 0;

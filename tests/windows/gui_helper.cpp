@@ -7,6 +7,10 @@
 //   gui_helper taskbar-created     broadcasts that the taskbar was created anew; returns once every
 //                                  window has handled it
 //   gui_helper close CLASS         posts a close request to the top-level window of that class
+//   gui_helper end-session CLASS close-app|log-off
+//                                  asks that window whether the session may end, as the Restart
+//                                  Manager (close-app) or a log-off does, prints the answer
+//                                  ("allowed" or "refused"), then tells it the session ends
 //   gui_helper wait SECONDS COMMAND...   repeats COMMAND until it finds its window or SECONDS pass
 //
 // Exit status 0 on success, 1 when the window sought is not there, 2 for a usage error.
@@ -119,6 +123,29 @@ int close(const wchar_t* windowClass) {
   return PostMessageW(window, WM_CLOSE, 0, 0) ? found : missing;
 }
 
+// Sent as the system sends them, each waited for; the window may be gone once the second returns.
+int endSession(const wchar_t* windowClass, std::wstring_view reason) {
+  LPARAM flags = 0;
+  if (reason == L"close-app") {
+    flags = ENDSESSION_CLOSEAPP;
+  } else if (reason == L"log-off") {
+    flags = static_cast<LPARAM>(ENDSESSION_LOGOFF);
+  } else {
+    return usage;
+  }
+  HWND window = FindWindowW(windowClass, nullptr);
+  if (window == nullptr) return missing;
+  DWORD_PTR answer = 0;
+  if (SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, flags, SMTO_ABORTIFHUNG,
+                          broadcastMilliseconds, &answer) == 0) {
+    return missing;
+  }
+  print(answer != FALSE ? L"allowed\n" : L"refused\n");
+  SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, flags, SMTO_ABORTIFHUNG, broadcastMilliseconds,
+                      nullptr);
+  return found;
+}
+
 // `arguments` holds the command and its operands.
 int run(int count, wchar_t** arguments) {
   const std::wstring_view command = count > 0 ? arguments[0] : L"";
@@ -127,6 +154,7 @@ int run(int count, wchar_t** arguments) {
   if (count == 1 && command == L"menu") return menu();
   if (count == 1 && command == L"taskbar-created") return taskbarCreated();
   if (count == 2 && command == L"close") return close(arguments[1]);
+  if (count == 3 && command == L"end-session") return endSession(arguments[1], arguments[2]);
   return usage;
 }
 
