@@ -44,9 +44,10 @@ bool isAbsolutePath(std::string_view path, PathStyle style = nativePathStyle);
 std::string extendedLengthPath(std::string_view fullPath);
 
 #ifdef _WIN32
-// The path to hand to the file API (CreateFileW, FindFirstFileExW): cleaned by Windows' own rules,
-// trailing dots and spaces included, and then put in the form above when it is long. Nothing when
-// it holds a zero character.
+// The path to hand to the file API (CreateFileW, FindFirstFileExW): a short absolute path as it is;
+// any other resolved against the current directory and cleaned by Windows' own rules (trailing dots
+// and spaces included), then put in the form above when that is long. Nothing when it holds a zero
+// character.
 std::optional<std::wstring> fileApiPath(const std::string& path);
 #endif
 

@@ -38,8 +38,10 @@ std::optional<std::wstring> fullPathName(const std::wstring& path) {
 
 std::optional<std::wstring> fileApiPath(const std::string& path) {
   std::optional<std::wstring> wide = toWide(path);
-  if (!wide || extendedLengthPath(path).size() == path.size()) return wide;
-  // The prefixed form skips the clean-up that the plain form gets, so it is done here first.
+  if (!wide) return wide;
+  if (isAbsolutePath(path) && extendedLengthPath(path).size() == path.size()) return wide;
+  // A relative path is long or short only once joined to the current directory. The prefixed
+  // form skips the clean-up that the plain form gets, so it is done here first.
   const std::optional<std::wstring> full = fullPathName(*wide);
   if (!full) return wide;
   return toWide(extendedLengthPath(fromWide(*full)));

@@ -425,6 +425,23 @@ class TrayTest(unittest.TestCase):
         self.assertIsNotNone(self.desktop.helper("close", WINDOW_CLASS))
         self.assert_ended_cleanly()
 
+    def test_installer_close_request_quits_and_ends_with_0(self):
+        # What the Restart Manager sends when an install or removal needs the program's files.
+        self.start()
+        self.desktop.icon_position()
+        self.assertEqual(self.desktop.helper("end-session", WINDOW_CLASS, "close-app"), "allowed\n")
+        self.assert_ended_cleanly()
+
+    def test_log_off_removes_the_icon_and_stops_the_server_and_leaves_the_end_to_windows(self):
+        self.start()
+        self.desktop.icon_position()
+        self.assertEqual(self.desktop.helper("end-session", WINDOW_CLASS, "log-off"), "allowed\n")
+        wait_for(lambda: self.desktop.yellow_in_tray() == 0, "the icon to go")
+        wait_for(lambda: not port_accepts(), "the port to close")
+        # A quit would end the process within moments of closing the port.
+        time.sleep(3)
+        self.assertTrue(self.program.running())
+
     def test_end_of_session_removes_the_icon_and_stops_the_server(self):
         self.start()
         self.desktop.icon_position()
