@@ -5,9 +5,12 @@
 if(WIN32)
   install(TARGETS ostrel-gmc RUNTIME DESTINATION .)
   install(DIRECTORY webapp DESTINATION .)
-  configure_file(packaging/windows/README.txt ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt packaging/THIRD-PARTY-NOTICES.txt DESTINATION .)
-  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  # The texts get Windows line ends, which every editor there shows as lines.
+  foreach(text packaging/windows/README.txt packaging/THIRD-PARTY-NOTICES.txt LICENSE)
+    get_filename_component(name ${text} NAME_WE)
+    configure_file(${text} ${CMAKE_BINARY_DIR}/packaging/${name}.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/${name}.txt DESTINATION .)
+  endforeach()
   return()
 endif()
 

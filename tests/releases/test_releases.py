@@ -11,6 +11,7 @@ import os
 import pathlib
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -28,6 +29,7 @@ VERSION = subprocess.run([ROOT / "tools" / "version"], stdout=subprocess.PIPE, t
 NAME = "ostrel-gmc-" + VERSION
 ZIP = DIST / (NAME + "-win64.zip")
 MSI = DIST / (NAME + "-win64.msi")
+CHECKSUMS = DIST / (NAME + "-win64-sha256.txt")
 UPGRADE_CODE = "{20150389-09D2-4EE1-B01F-E6ABCE43D2CD}"
 WEBAPP = ROOT / "webapp"
 PACKAGING_OUTPUT = ""
@@ -77,6 +79,24 @@ def version_string(exe_bytes, key):
     return exe_bytes[start:end].decode("utf-16-le")
 
 
+def pe_header(exe_bytes):
+    """The fields of the PE optional header that say which system the program is for."""
+    header = struct.unpack_from("<I", exe_bytes, 0x3C)[0]
+    if exe_bytes[header:header + 4] != b"PE\0\0":
+        raise AssertionError("no PE signature")
+    optional = header + 24
+    magic, = struct.unpack_from("<H", exe_bytes, optional)
+    os_version = struct.unpack_from("<HH", exe_bytes, optional + 40)
+    subsystem_version = struct.unpack_from("<HH", exe_bytes, optional + 48)
+    subsystem, characteristics = struct.unpack_from("<HH", exe_bytes, optional + 68)
+    return magic, os_version, subsystem_version, subsystem, characteristics
+
+
+def crlf_only(data):
+    """True when every line of the text ends in CR LF, the last one included."""
+    return data.endswith(b"\r\n") and data.count(b"\n") == data.count(b"\r\n") == data.count(b"\r")
+
+
 class WindowsZip(unittest.TestCase):
     def test_one_folder_with_program_web_folder_and_texts(self):
         with zipfile.ZipFile(ZIP) as archive:
@@ -92,10 +112,44 @@ class WindowsZip(unittest.TestCase):
         readme = files["README.txt"].decode()
         for text in ("Extract the folder first", "choose Exit", "webapp folder", VERSION):
             self.assertIn(text, readme)
+        for text in ("certutil -hashfile " + ZIP.name + " SHA256", "Get-FileHash " + ZIP.name,
+                     CHECKSUMS.name, "Windows protected your PC", "More info", "Run anyway",
+                     "Unblock", "administrator"):
+            self.assertIn(text, readme)
         self.assertIn(b"Copyright (c) 2026 Ostrel", files["LICENSE.txt"])
         notices = files["THIRD-PARTY-NOTICES.txt"].decode()
         for text in ("mingw-w64", "winpthreads", "GCC RUNTIME LIBRARY EXCEPTION", "Boost Software"):
             self.assertIn(text, notices)
+
+    def test_texts_have_windows_line_ends_and_their_sources_words(self):
+        with zipfile.ZipFile(ZIP) as archive:
+            texts = {name: archive.read(NAME + "/" + name)
+                     for name in ("README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt")}
+        for name, data in texts.items():
+            with self.subTest(name):
+                self.assertTrue(crlf_only(data))
+        sources = {"LICENSE.txt": ROOT / "LICENSE",
+                   "THIRD-PARTY-NOTICES.txt": ROOT / "packaging" / "THIRD-PARTY-NOTICES.txt"}
+        for name, source in sources.items():
+            with self.subTest(name):
+                self.assertEqual(texts[name], source.read_bytes().replace(b"\n", b"\r\n"))
+
+    def test_checksum_file_holds_the_sha256_of_the_zip_and_the_msi(self):
+        expected = "".join("%s  %s\n" % (hashlib.sha256(path.read_bytes()).hexdigest(), path.name)
+                           for path in (ZIP, MSI))
+        self.assertEqual(CHECKSUMS.read_text(), expected)
+
+    def test_program_header_says_windows_7_terminal_server_aware_gui(self):
+        with zipfile.ZipFile(ZIP) as archive:
+            exe = archive.read(NAME + "/ostrel-gmc.exe")
+        magic, os_version, subsystem_version, subsystem, characteristics = pe_header(exe)
+        self.assertEqual((magic, os_version, subsystem_version, subsystem),
+                         (0x20B, (6, 1), (6, 1), 2))  # PE32+, Windows 6.1, the GUI subsystem
+        # TERMINAL_SERVER_AWARE, NX_COMPAT, DYNAMIC_BASE, HIGH_ENTROPY_VA
+        for flag in (0x8000, 0x100, 0x40, 0x20):
+            self.assertTrue(characteristics & flag, hex(flag))
+        self.assertIn(b"<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                      b"true</longPathAware>", exe)
 
     def test_version_resource_carries_the_project_version_and_the_maker(self):
         with zipfile.ZipFile(ZIP) as archive:
@@ -253,15 +307,15 @@ class Wine:
         run(["wineserver", "-k"], check=False, env=self.env)
 
     def uninstall_entries(self):
-        """The DisplayVersion of each uninstall entry named Ostrel GM Counter."""
+        """The values of each uninstall entry named Ostrel GM Counter."""
         output = self.wine("reg", "query",
                            r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall", "/s").stdout
-        versions = []
+        entries = []
         for key in output.replace("\r", "").split("\n\n"):
             values = dict(REG_VALUE.findall(key))
             if values.get("DisplayName") == "Ostrel GM Counter":
-                versions.append(values.get("DisplayVersion"))
-        return versions
+                entries.append(values)
+        return entries
 
 
 def msi_table(table):
@@ -278,6 +332,24 @@ class WindowsInstaller(unittest.TestCase):
         properties = dict(row[:2] for row in msi_table("Property"))
         self.assertEqual((properties["ALLUSERS"], properties["ProductVersion"]), ("1", VERSION))
 
+    def test_plain_shortcut_no_modify_or_repair_install_location_and_file_version(self):
+        # An advertised shortcut names a feature as its target; a plain one names the file.
+        shortcuts = {row[0]: row for row in msi_table("Shortcut")}
+        self.assertEqual(shortcuts["StartMenuShortcut"][4], "[#ProgramExe]")
+        properties = dict(row[:2] for row in msi_table("Property"))
+        self.assertEqual((properties["ARPNOMODIFY"], properties["ARPNOREPAIR"]), ("1", "1"))
+        # Type 51 sets a property; it runs once CostFinalize has settled INSTALLDIR.
+        actions = {row[0]: row for row in msi_table("CustomAction")}
+        self.assertEqual(actions["SetInstallLocation"][1:4],
+                         ["51", "ARPINSTALLLOCATION", "[INSTALLDIR]"])
+        sequence = {row[0]: int(row[2]) for row in msi_table("InstallExecuteSequence")}
+        self.assertLess(sequence["CostFinalize"], sequence["SetInstallLocation"])
+        self.assertLess(sequence["SetInstallLocation"], sequence["RegisterProduct"])
+        files = {row[0]: row for row in msi_table("File")}
+        with zipfile.ZipFile(ZIP) as archive:
+            exe = archive.read(NAME + "/ostrel-gmc.exe")
+        self.assertEqual(files["ProgramExe"][4], version_string(exe, "FileVersion"))
+
     def test_install_run_and_remove_under_wine(self):
         wine = Wine()
         self.addCleanup(wine.stop)
@@ -289,7 +361,10 @@ class WindowsInstaller(unittest.TestCase):
         self.assertEqual(files_under(folder / "webapp"), files_under(WEBAPP))
         self.assertTrue((folder / "ostrel-gmc.exe").is_file())
         self.assertEqual(len(list(wine.drive.rglob("Ostrel GM Counter.lnk"))), 1)
-        self.assertEqual(wine.uninstall_entries(), [VERSION])
+        entries = wine.uninstall_entries()
+        self.assertEqual([entry.get("DisplayVersion") for entry in entries], [VERSION])
+        self.assertEqual(entries[0].get("InstallLocation"), "C:\\Program Files\\Ostrel GM Counter\\")
+        self.assertEqual((entries[0].get("NoModify"), entries[0].get("NoRepair")), ("0x1", "0x1"))
 
         self.assertFalse(support.port_accepts(), "something already listens on 8012")
         program = wine.start(r"C:\Program Files\Ostrel GM Counter\ostrel-gmc.exe")
