@@ -22,10 +22,12 @@ class LongWebRoot(unittest.TestCase):
 
     def answers(self, relative):
         """(status, type, body) for each of PATHS, served from the web folder at `relative`."""
-        self.sandbox.web_folder(relative, PAGES)
+        self.sandbox.web_folder(relative, dict(PAGES, **{"root.txt": relative.encode()}))
         program = support.Program(self.sandbox, env={"OSTREL_GMC_WEBROOT": relative})
         self.addCleanup(program.stop)
         program.wait_serving(120)
+        # This start's own folder, not one that an earlier start still serves.
+        self.assertEqual(support.get("/root.txt").body, relative.encode())
         answers = []
         for path in PATHS:
             response = support.get(path)
