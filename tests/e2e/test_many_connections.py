@@ -37,15 +37,16 @@ def answer_all(sockets, seconds):
     return len(waiting)
 
 
-@unittest.skipIf(support.PLATFORM == "windows", "Windows has no per-process limit on sockets")
-class ManyConnections(unittest.TestCase):
+class ManyConnections(support.LinuxSandboxTest):
+    windows_reason = "Windows has no per-process limit on sockets"
+
     def setUp(self):
+        super().setUp()
         self.saved = resource.getrlimit(resource.RLIMIT_NOFILE)
         hard = self.saved[1]
         if hard != resource.RLIM_INFINITY and hard < 2 * IDLE + 100:
             self.skipTest("the hard descriptor limit %d leaves no room above %d" % (hard, IDLE))
         resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))  # this side holds IDLE sockets too
-        self.sandbox = support.Sandbox()
         self.sandbox.web_folder()
         self.sockets = []
 
@@ -54,7 +55,6 @@ class ManyConnections(unittest.TestCase):
             s.close()
         if hasattr(self, "program"):
             self.program.stop()
-        self.sandbox.remove()
         resource.setrlimit(resource.RLIMIT_NOFILE, self.saved)
 
     def test_idle_connections_beyond_the_session_limit_leave_new_clients_served(self):
