@@ -150,8 +150,11 @@ class Program:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
-        self.errors.seek(0)
-        return self.process.returncode, self.errors.read().decode("utf-8", "replace")
+        if not self.errors.closed:
+            self.errors.seek(0)
+            self.error_text = self.errors.read().decode("utf-8", "replace")
+            self.errors.close()
+        return self.process.returncode, self.error_text
 
 
 class Response:
