@@ -40,7 +40,7 @@ struct Planned {
 Planned plan(const Answer& answer, const Exchange& exchange) {
   const AnswerPlan p = planAnswer(answer, exchange);
   return {p.mode, p.length.length, p.connection.close,
-          renderHead(answer, exchange, p, date, readSniffBytes(answer.body))};
+          renderHead(answer, exchange, p, date, p.sniff ? sniffedContentType(answer.body) : "")};
 }
 
 TEST(AnswerFraming, RedirectOfTheRootAsAGetReceivesIt) {

@@ -300,18 +300,16 @@ asio::awaitable<bool> Connection::answer(Answer& answer, Exchange exchange, Body
       linger = drop == Drop::tooLarge;
     }
   }
-  AnswerPlan plan = planAnswer(answer, exchange);
-  if (!plan.connection.close && !body.done()) {
+  // An unread body is dropped only where the connection would otherwise stay open.
+  if (!body.done() && !planAnswer(answer, exchange).connection.close) {
     Drop drop = co_await dropBody(body, maxDroppedBody, maxDroppedBody);
-    if (drop != Drop::dropped) {
-      exchange.bodyTooLarge = drop == Drop::tooLarge;
-      exchange.mustClose = exchange.mustClose || drop == Drop::failed;
-      plan.connection = decideConnection(answer, exchange, plan.length, plan.mode);
-    }
+    exchange.bodyTooLarge = drop == Drop::tooLarge;
+    exchange.mustClose = exchange.mustClose || drop == Drop::failed;
   }
+  const AnswerPlan plan = planAnswer(answer, exchange);
   linger = linger || (plan.connection.close && !body.done());
-  const std::string start = mightSniff(answer) ? readSniffBytes(answer.body) : std::string();
-  std::string head = renderHead(answer, exchange, plan, currentHttpDate(), start);
+  const std::string type = plan.sniff ? sniffedContentType(answer.body) : std::string();
+  std::string head = renderHead(answer, exchange, plan, currentHttpDate(), type);
   bool complete = co_await writeBody(plan, answer.body, std::move(head));
   if (complete && !plan.connection.close) {
     if (in_.empty()) std::string().swap(in_);
