@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -25,21 +26,25 @@ struct FramingFields {
   bool date = false;
 };
 
+// Handlers spell names in their canonical form, which a compare of fixed length finds at once; the
+// case-blind compare catches any other spelling.
+bool isName(std::string_view name, std::string_view canonical) {
+  return name == canonical || platform::equalsIgnoreCase(name, canonical);
+}
+
 // Names of different length are told apart without a comparison.
 const std::string** slotFor(FramingFields& found, std::string_view name) {
   switch (name.size()) {
     case 10:
-      return platform::equalsIgnoreCase(name, "Connection") ? &found.connection : nullptr;
+      return isName(name, "Connection") ? &found.connection : nullptr;
     case 12:
-      return platform::equalsIgnoreCase(name, "Content-Type") ? &found.contentType : nullptr;
+      return isName(name, "Content-Type") ? &found.contentType : nullptr;
     case 14:
-      return platform::equalsIgnoreCase(name, "Content-Length") ? &found.contentLength : nullptr;
+      return isName(name, "Content-Length") ? &found.contentLength : nullptr;
     case 16:
-      return platform::equalsIgnoreCase(name, "Content-Encoding") ? &found.contentEncoding
-                                                                  : nullptr;
+      return isName(name, "Content-Encoding") ? &found.contentEncoding : nullptr;
     case 17:
-      return platform::equalsIgnoreCase(name, "Transfer-Encoding") ? &found.transferEncoding
-                                                                   : nullptr;
+      return isName(name, "Transfer-Encoding") ? &found.transferEncoding : nullptr;
     default:
       return nullptr;
   }
@@ -50,7 +55,7 @@ FramingFields framingFields(const Fields& fields) {
   for (const Field& field : fields.all()) {
     if (const std::string** slot = slotFor(found, field.name)) {
       if (!*slot) *slot = &field.value;
-    } else if (field.name.size() == 4 && platform::equalsIgnoreCase(field.name, "Date")) {
+    } else if (field.name.size() == 4 && isName(field.name, "Date")) {
       found.date = true;
     }
   }
@@ -61,17 +66,24 @@ FramingFields framingFields(const Fields& fields) {
 unsigned droppableBit(std::string_view name) {
   switch (name.size()) {
     case 10:
-      return platform::equalsIgnoreCase(name, "Connection") ? FramingField::connection : 0;
+      return isName(name, "Connection") ? FramingField::connection : 0;
     case 12:
-      return platform::equalsIgnoreCase(name, "Content-Type") ? FramingField::contentType : 0;
+      return isName(name, "Content-Type") ? FramingField::contentType : 0;
     case 14:
-      return platform::equalsIgnoreCase(name, "Content-Length") ? FramingField::contentLength : 0;
+      return isName(name, "Content-Length") ? FramingField::contentLength : 0;
     case 17:
-      return platform::equalsIgnoreCase(name, "Transfer-Encoding") ? FramingField::transferEncoding
-                                                                   : 0;
+      return isName(name, "Transfer-Encoding") ? FramingField::transferEncoding : 0;
     default:
       return 0;
   }
+}
+
+// The FramingField bits of the fields the handler set.
+unsigned presentFields(const FramingFields& found) {
+  return (found.contentLength ? FramingField::contentLength : 0) |
+         (found.transferEncoding ? FramingField::transferEncoding : 0) |
+         (found.contentType ? FramingField::contentType : 0) |
+         (found.connection ? FramingField::connection : 0);
 }
 
 LengthDecision lengthFor(const Answer& answer, const FramingFields& found, bool bodyAllowed,
@@ -144,7 +156,7 @@ class KeptFields {
     if (count > std::size(room_)) spill_.resize(count);
     list_ = count > std::size(room_) ? spill_.data() : room_;
     for (const Field& field : fields.all()) {
-      if ((droppableBit(field.name) & dropped) == 0) list_[size_++] = &field;
+      if (dropped == 0 || (droppableBit(field.name) & dropped) == 0) list_[size_++] = &field;
     }
     sortByName();
   }
@@ -156,9 +168,15 @@ class KeptFields {
     for (std::size_t i = 1; i < size_; ++i) {
       const Field* moving = list_[i];
       std::size_t at = i;
-      for (; at > 0 && moving->name < list_[at - 1]->name; --at) list_[at] = list_[at - 1];
+      for (; at > 0 && before(*moving, *list_[at - 1]); --at) list_[at] = list_[at - 1];
       list_[at] = moving;
     }
+  }
+
+  // Most names differ in their first byte.
+  static bool before(const Field& a, const Field& b) {
+    if (a.name.empty() || b.name.empty() || a.name[0] != b.name[0]) return a.name < b.name;
+    return a.name.compare(1, std::string::npos, b.name, 1) < 0;
   }
 
   const Field* room_[16];
@@ -199,11 +217,26 @@ class HeadWriter {
   void putSafe(std::string_view text) {
     char* start = at_;
     put(text);
-    if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos) {
-      return;
-    }
+    if (!mayHoldLineBreak(text)) return;
     std::replace_if(
         start, at_, [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  }
+
+  // False when no byte is below '\r' + 1, eight bytes at a time: a field's text nearly never has
+  // such a byte, and a true answer is checked byte by byte.
+  static bool mayHoldLineBreak(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + at, 8);
+      if (((word - ones * ('\r' + 1)) & ~word & highs) != 0) return true;
+    }
+    for (; at < text.size(); ++at) {
+      if (static_cast<unsigned char>(text[at]) <= '\r') return true;
+    }
+    return false;
   }
 
   char* at_;
@@ -253,7 +286,7 @@ AnswerPlan planAnswer(const Answer& answer, const Exchange& exchange) {
   const bool encoded = found.contentEncoding != nullptr && !found.contentEncoding->empty();
   plan.sniff = plan.bodyAllowed && !found.contentType && !encoded && !found.transferEncoding;
   plan.addDate = !found.date;
-  plan.dropped = droppedFields(plan, answer.status);
+  plan.dropped = droppedFields(plan, answer.status) & presentFields(found);
   return plan;
 }
 
