@@ -333,17 +333,17 @@ PEERS = (Nginx, Lighttpd, H2o)
 def keep_alive_answer(port, path):
     """The whole answer, head and body, to a GET as wrk sends it."""
     request = ("GET %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (path, port)).encode()
+    data = bytearray()
     with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
         s.sendall(request)
-        data = b""
         while b"\r\n\r\n" not in data:
             data += s.recv(65536)
-        head, _, body = data.partition(b"\r\n\r\n")
-        lengths = [int(line.split(b":")[1]) for line in head.split(b"\r\n")
+        end = data.index(b"\r\n\r\n") + 4
+        lengths = [int(line.split(b":")[1]) for line in bytes(data[:end]).split(b"\r\n")
                    if line.lower().startswith(b"content-length:")]
-        while (len(body) < lengths[0]) if lengths else not body.endswith(b"\r\n0\r\n\r\n"):
-            body += s.recv(1 << 20)
-    return head + b"\r\n\r\n" + body
+        while (len(data) - end < lengths[0]) if lengths else not data.endswith(b"\r\n0\r\n\r\n"):
+            data += s.recv(1 << 20)
+    return bytes(data)
 
 
 def fetch(port, path):
