@@ -64,6 +64,8 @@ struct Server::State {
   // Accepts what the listener has queued, handing the connections to the loops in turn; an error
   // that stopped it, or none once the queue is empty.
   asio::error_code acceptQueued();
+  // Hands a connection to the next loop in turn.
+  void adoptNext(net::Socket socket);
   asio::io_context& acceptLoopContext() { return accepting.io; }
   bool onServingThread() {
     bool inside = false;
@@ -97,17 +99,20 @@ struct Server::State {
   std::string localAddress;
 };
 
-// Each readiness of the listener is followed by accepts until its queue is empty, so that a storm
-// of connections leaves the queue as fast as it fills and no client waits for room in it.
+// Each accepted connection is followed by accepts until the listener's queue is empty, so that a
+// storm of connections leaves the queue as fast as it fills and no client waits for room in it.
 asio::awaitable<void> Server::State::acceptLoop() {
   std::chrono::milliseconds delay{0};
   std::optional<platform::Error> result;
   try {
     while (!closing) {
       asio::error_code error;
-      co_await acceptor->async_wait(asio::socket_base::wait_read,
-                                    asio::redirect_error(asio::use_awaitable, error));
-      if (!error) error = acceptQueued();
+      net::Socket socket = co_await acceptor->async_accept(
+          loops[next].io.get_executor(), asio::redirect_error(asio::use_awaitable, error));
+      if (!error && !closing) {
+        adoptNext(std::move(socket));
+        error = acceptQueued();
+      }
       if (closing) break;
       if (!error) {
         delay = std::chrono::milliseconds{0};
@@ -143,9 +148,13 @@ asio::error_code Server::State::acceptQueued() {
     acceptor->accept(socket, error);
     if (error == asio::error::would_block || error == asio::error::try_again) return {};
     if (error || closing) return error;
-    connections.adopt(std::move(socket), closing);
-    next = (next + 1) % loops.size();
+    adoptNext(std::move(socket));
   }
+}
+
+void Server::State::adoptNext(net::Socket socket) {
+  connections.adopt(std::move(socket), closing);
+  next = (next + 1) % loops.size();
 }
 
 Server::Server(Handler handler) : state_(std::make_unique<State>(std::move(handler))) {}
