@@ -1,5 +1,6 @@
 #include <sys/sendfile.h>
 
+#include <asio/error.hpp>
 #include <cerrno>
 
 #include "http/net/file_sending.h"
@@ -16,7 +17,10 @@ std::size_t sendFromFile(std::intptr_t socket, const platform::File& file, std::
     sent = sendfile(static_cast<int>(socket), file.nativeHandle(), &at, size);
   } while (sent < 0 && errno == EINTR);
   if (sent < 0) {
-    error = std::error_code(errno == EWOULDBLOCK ? EAGAIN : errno, std::system_category());
+    // In Asio's own category, so that it compares equal to Asio's errors.
+    error = errno == EAGAIN || errno == EWOULDBLOCK
+                ? asio::error::would_block
+                : asio::error_code(errno, asio::error::get_system_category());
     return 0;
   }
   error.clear();
