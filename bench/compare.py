@@ -334,15 +334,22 @@ def keep_alive_answer(port, path):
     """The whole answer, head and body, to a GET as wrk sends it."""
     request = ("GET %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (path, port)).encode()
     data = bytearray()
+
+    def more(s):
+        chunk = s.recv(1 << 20)
+        if not chunk:
+            raise RuntimeError("port %d ended its answer for %s early" % (port, path))
+        data.extend(chunk)
+
     with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
         s.sendall(request)
         while b"\r\n\r\n" not in data:
-            data += s.recv(65536)
+            more(s)
         end = data.index(b"\r\n\r\n") + 4
         lengths = [int(line.split(b":")[1]) for line in bytes(data[:end]).split(b"\r\n")
                    if line.lower().startswith(b"content-length:")]
         while (len(data) - end < lengths[0]) if lengths else not data.endswith(b"\r\n0\r\n\r\n"):
-            data += s.recv(1 << 20)
+            more(s)
     return bytes(data)
 
 
