@@ -65,14 +65,17 @@ TEST_F(FileBody, WholeFileStreamsInChunksAndTheConnectionStays) {
   EXPECT_TRUE(client.staysOpenIdle(std::chrono::milliseconds(100)));
 }
 
-// Far more than the socket takes at once, and not read for a while: the answer waits for room and
-// goes on where it stopped.
+// Far more than the socket takes at once, in regions of 1 MiB (each one sent straight from the
+// file where the system can), and not read for a while: the answer waits for room and goes on
+// where it stopped.
 TEST_F(FileBody, AFileLargerThanTheSocketTakesIsSentWhole) {
   content_.clear();
   for (int i = 0; content_.size() < 24 << 20; ++i) content_ += std::to_string(i) + ",";
+  content_.resize(24 << 20);
   std::ofstream(path_, std::ios::binary | std::ios::trunc) << content_;
-  const auto size = static_cast<std::int64_t>(content_.size());
-  TestServer server(serving({{"", 0, size}}, std::to_string(size)));
+  std::vector<Piece> pieces;
+  for (std::int64_t at = 0; at < 24 << 20; at += 1 << 20) pieces.push_back({"", at, 1 << 20});
+  TestServer server(serving(pieces, std::to_string(content_.size())));
   Client client(server.port());
   client.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

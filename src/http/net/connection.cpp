@@ -31,16 +31,17 @@ using asio::use_awaitable;
 constexpr std::int64_t maxDroppedBody = 262144;
 constexpr std::size_t firstRead = 4096;
 constexpr std::size_t fileChunk = 65536;
-// A file region longer than a small body goes from the file to the socket in the kernel, where it
-// can; a small one is copied behind the head so that both leave in one write.
+// A file region longer than a small body and up to largestSentFromFile goes from the file to the
+// socket in the kernel, where it can. A small one is copied behind the head so that both leave in
+// one write; a longer one streams through the scratch buffer, which on loopback measured faster
+// for a 64 MiB file (4.1 to 4.8 GB/s against 3.7 sent from the file).
 constexpr std::int64_t smallRegion = static_cast<std::int64_t>(largestMeasuredBody);
+constexpr std::int64_t largestSentFromFile = 1 << 20;
 #ifdef MSG_MORE
 constexpr int moreFlag = MSG_MORE;
 #else
 constexpr int moreFlag = 0;
 #endif
-// The most sent from a file in one call, so that one answer does not hold its loop too long.
-constexpr std::size_t sendFileChunk = 1 << 20;
 // Gives the peer time to read an answer before unread input makes the close a reset.
 constexpr std::chrono::milliseconds lingerTime{500};
 
@@ -371,7 +372,8 @@ asio::awaitable<bool> Connection::writeShared(Outbox& out, std::string_view byte
 
 // Streams the region through `out` one file chunk at a time.
 asio::awaitable<bool> Connection::writeRegion(Outbox& out, const FileRegion& region) {
-  if (canSendFromFile() && !out.framesBytes() && region.length > smallRegion) {
+  if (canSendFromFile() && !out.framesBytes() && region.length > smallRegion &&
+      region.length <= largestSentFromFile) {
     co_return co_await sendRegion(out, region);
   }
   char* buffer = scratch();
@@ -406,9 +408,9 @@ asio::awaitable<bool> Connection::sendRegion(Outbox& out, const FileRegion& regi
   std::int64_t remaining = std::min(region.length, out.left());
   while (remaining > 0) {
     asio::error_code error;
-    auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, sendFileChunk));
-    const std::size_t sent = sendFromFile(static_cast<std::intptr_t>(socket_.native_handle()),
-                                          *region.file, offset, want, error);
+    const std::size_t sent =
+        sendFromFile(static_cast<std::intptr_t>(socket_.native_handle()), *region.file, offset,
+                     static_cast<std::size_t>(remaining), error);
     if (error == asio::error::would_block) {
       co_await socket_.async_wait(asio::socket_base::wait_write,
                                   asio::redirect_error(use_awaitable, error));
