@@ -33,8 +33,8 @@ constexpr std::size_t firstRead = 4096;
 constexpr std::size_t fileChunk = 65536;
 // A file region longer than a small body and up to largestSentFromFile goes from the file to the
 // socket in the kernel, where it can. A small one is copied behind the head so that both leave in
-// one write; a longer one streams through the scratch buffer, which on loopback measured faster
-// for a 64 MiB file (4.1 to 4.8 GB/s against 3.7 sent from the file).
+// one write; a longer one streams through the scratch buffer, as sending a 64 MiB file from the
+// file measured no faster on loopback.
 constexpr std::int64_t smallRegion = static_cast<std::int64_t>(largestMeasuredBody);
 constexpr std::int64_t largestSentFromFile = 1 << 20;
 #ifdef MSG_MORE
@@ -97,8 +97,9 @@ class Outbox {
   void finish() {
     if (chunked_) out_ += "0\r\n\r\n";
   }
-  // Bytes that went out without passing through here, and whether any may.
+  // Counts bytes that went out without passing through here.
   void sentPast(std::int64_t count) { left_ -= count; }
+  // Chunked bytes need their framing, so all of them pass through here.
   bool framesBytes() const { return chunked_; }
   std::int64_t left() const { return left_; }
   std::string& bytes() { return out_; }
@@ -370,7 +371,8 @@ asio::awaitable<bool> Connection::writeShared(Outbox& out, std::string_view byte
   co_return true;
 }
 
-// Streams the region through `out` one file chunk at a time.
+// Sends the region straight from the file where that gains, else streams it through `out` one
+// file chunk at a time.
 asio::awaitable<bool> Connection::writeRegion(Outbox& out, const FileRegion& region) {
   if (canSendFromFile() && !out.framesBytes() && region.length > smallRegion &&
       region.length <= largestSentFromFile) {
