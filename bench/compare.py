@@ -164,8 +164,28 @@ class Launcher:
         wait_closed(self.port)
 
 
-class Nginx:
+class Peer:
+    """A server on a free port, started pinned to the server cores; stopped with `stop_signal`."""
+    stop_signal = signal.SIGTERM
+
+    def launch(self, command, own_session=False):
+        self.process = subprocess.Popen(server_command(command), stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=own_session)
+        wait_port(self.port, self.process)
+
+    def pids(self):
+        return process_tree(self.process.pid)
+
+    def stop(self):
+        self.process.send_signal(self.stop_signal)
+        self.process.wait(timeout=10)
+        wait_closed(self.port)
+
+
+class Nginx(Peer):
     name = "nginx"
+    stop_signal = signal.SIGQUIT
 
     def __init__(self, base, www):
         self.port = free_port()
@@ -197,18 +217,7 @@ http {{
   }}
 }}
 """)
-        self.process = subprocess.Popen(server_command(["nginx", "-c", conf, "-p", base]),
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        wait_port(self.port, self.process)
-
-    def pids(self):
-        return process_tree(self.process.pid)
-
-    def stop(self):
-        self.process.send_signal(signal.SIGQUIT)
-        self.process.wait(timeout=10)
-        wait_closed(self.port)
+        self.launch(["nginx", "-c", conf, "-p", base])
 
 
 def process_tree(pid):
@@ -217,7 +226,7 @@ def process_tree(pid):
     return [pid] + [int(p) for p in children]
 
 
-class Lighttpd:
+class Lighttpd(Peer):
     name = "lighttpd"
 
     def __init__(self, base, www):
@@ -243,21 +252,10 @@ setenv.set-response-header = ("Permissions-Policy" => "{POLICY}", "Cache-Control
 """)
         # Its master signals its whole process group as it stops: a session of its own keeps that
         # signal from this script.
-        self.process = subprocess.Popen(server_command(["lighttpd", "-D", "-f", conf]),
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
-        wait_port(self.port, self.process)
-
-    def pids(self):
-        return process_tree(self.process.pid)
-
-    def stop(self):
-        self.process.send_signal(signal.SIGTERM)
-        self.process.wait(timeout=10)
-        wait_closed(self.port)
+        self.launch(["lighttpd", "-D", "-f", conf], own_session=True)
 
 
-class H2o:
+class H2o(Peer):
     name = "h2o"
 
     def __init__(self, base, www):
@@ -286,21 +284,10 @@ hosts:
         file.dir: {www}
         file.dirlisting: ON
 """)
-        self.process = subprocess.Popen(server_command(["h2o", "-c", conf]),
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
-        wait_port(self.port, self.process)
-
-    def pids(self):
-        return process_tree(self.process.pid)
-
-    def stop(self):
-        self.process.send_signal(signal.SIGTERM)
-        self.process.wait(timeout=10)
-        wait_closed(self.port)
+        self.launch(["h2o", "-c", conf], own_session=True)
 
 
-class Ceiling:
+class Ceiling(Peer):
     """Sends the launcher's own answers, head and body, fetched once from a running launcher."""
     name = "ceiling"
     paths = ("/1k.bin", "/64k.bin", "/64m.bin", "/gmc.html", "/dir1000/")
@@ -313,18 +300,7 @@ class Ceiling:
             with open(answer, "wb") as f:
                 f.write(keep_alive_answer(LAUNCHER_PORT, path))
             pairs.append("%s=%s" % (path, answer))
-        self.process = subprocess.Popen(
-            server_command([OPTIONS.ceiling, str(self.port), str(serving_threads())] + pairs),
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_port(self.port, self.process)
-
-    def pids(self):
-        return [self.process.pid]
-
-    def stop(self):
-        self.process.send_signal(signal.SIGTERM)
-        self.process.wait(timeout=10)
-        wait_closed(self.port)
+        self.launch([OPTIONS.ceiling, str(self.port), str(serving_threads())] + pairs)
 
 
 PEERS = (Nginx, Lighttpd, H2o)
