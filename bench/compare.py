@@ -1,4 +1,8 @@
-"""The launcher and nginx on the same folder, measured alternately; prints medians and ratios.
+"""The launcher, nginx, lighttpd, h2o and a ceiling on the same folder, measured in interleaved rounds.
+
+The servers run pinned to the same cores with as many workers or threads as the launcher serves
+with, wrk pinned to other cores; the ceiling (bench/ceiling.cpp) answers every request with the
+launcher's own answer bytes, read once at start, with one recv and one send per request.
 
 Every load goes to 127.0.0.1 and is bounded in time: wrk runs for a fixed duration, the idle
 connections and the start-up probes have deadlines.
@@ -20,13 +24,17 @@ ARGUMENTS = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 ARGUMENTS.add_argument("--quick", action="store_true", help="one short round")
 ARGUMENTS.add_argument("--launcher", default=os.path.join(ROOT, "build/linux/ostrel-gmc"))
 ARGUMENTS.add_argument("--windows", default=os.path.join(ROOT, "build/windows/ostrel-gmc.exe"))
+ARGUMENTS.add_argument("--ceiling", default=os.path.join(ROOT, "build/linux/bench/ceiling"))
 ARGUMENTS.add_argument("--only", choices=("loads", "saturated", "idle"),
                        help="one group of side-by-side figures, without the launcher's own")
+ARGUMENTS.add_argument("--rounds", type=int, default=3, help="rounds of each load")
+ARGUMENTS.add_argument("--server-cores", default="1-4", help="cores every server is pinned to")
+ARGUMENTS.add_argument("--client-cores", default="5-8", help="cores wrk is pinned to")
 OPTIONS = ARGUMENTS.parse_args()
 LAUNCHER = OPTIONS.launcher
 WINDOWS = OPTIONS.windows
 QUICK = OPTIONS.quick
-ROUNDS = 1 if QUICK else 7
+ROUNDS = 1 if QUICK else OPTIONS.rounds
 SECONDS = 3 if QUICK else 5
 IDLE_CONNECTIONS = 10000
 SATURATING_CONNECTIONS = 10000
@@ -35,6 +43,7 @@ FRESH_SPACING = 0.5
 FRESH_DEADLINE = 10.0  # a fresh client unanswered by then counts as waiting this long
 STARTS = 5 if QUICK else 20
 CORES = os.cpu_count()
+ESTABLISHED_SHARE = 0.99  # of the saturating connections, for the time until they are established
 LAUNCHER_PORT = 8012
 POLICY = "serial=(self), usb=(self), fullscreen=(self)"
 PAGE = b"<!doctype html><title>gmc</title>\n"
@@ -43,6 +52,18 @@ PAGE = b"<!doctype html><title>gmc</title>\n"
 def serving_threads():
     """The launcher's connection threads, sized as its server sizes them: the cores, 2 to 4."""
     return min(max(CORES, 2), 4)
+
+
+def pinned(cores, command):
+    return ["taskset", "-c", cores] + command
+
+
+def server_command(command):
+    return pinned(OPTIONS.server_cores, command)
+
+
+def client_command(command):
+    return pinned(OPTIONS.client_cores, command)
 
 
 def raise_file_limit():
@@ -63,6 +84,8 @@ def make_folder(base):
         f.write(PAGE)
     with open(os.path.join(www, "1k.bin"), "wb") as f:
         f.write(os.urandom(1024))
+    with open(os.path.join(www, "64k.bin"), "wb") as f:
+        f.write(os.urandom(65536))
     with open(os.path.join(www, "64m.bin"), "wb") as f:
         for _ in range(64):
             f.write(os.urandom(1 << 20))
@@ -127,7 +150,7 @@ class Launcher:
     def __init__(self, base, www):
         # The port is fixed, so a test run elsewhere may hold it; this copy would then only hand over.
         wait_closed(self.port)
-        self.process = subprocess.Popen([LAUNCHER], env=launcher_env(base, www),
+        self.process = subprocess.Popen(server_command([LAUNCHER]), env=launcher_env(base, www),
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         wait_port(self.port, self.process)
@@ -141,8 +164,28 @@ class Launcher:
         wait_closed(self.port)
 
 
-class Nginx:
+class Peer:
+    """A server on a free port, started pinned to the server cores; stopped with `stop_signal`."""
+    stop_signal = signal.SIGTERM
+
+    def launch(self, command, own_session=False):
+        self.process = subprocess.Popen(server_command(command), stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=own_session)
+        wait_port(self.port, self.process)
+
+    def pids(self):
+        return process_tree(self.process.pid)
+
+    def stop(self):
+        self.process.send_signal(self.stop_signal)
+        self.process.wait(timeout=10)
+        wait_closed(self.port)
+
+
+class Nginx(Peer):
     name = "nginx"
+    stop_signal = signal.SIGQUIT
 
     def __init__(self, base, www):
         self.port = free_port()
@@ -174,19 +217,116 @@ http {{
   }}
 }}
 """)
-        self.process = subprocess.Popen(["nginx", "-c", conf, "-p", base], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_port(self.port, self.process)
+        self.launch(["nginx", "-c", conf, "-p", base])
 
-    def pids(self):
-        children = subprocess.run(["pgrep", "-P", str(self.process.pid)], capture_output=True,
-                                  text=True).stdout.split()
-        return [self.process.pid] + [int(p) for p in children]
 
-    def stop(self):
-        self.process.send_signal(signal.SIGQUIT)
-        self.process.wait(timeout=10)
-        wait_closed(self.port)
+def process_tree(pid):
+    children = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True,
+                              text=True).stdout.split()
+    return [pid] + [int(p) for p in children]
+
+
+class Lighttpd(Peer):
+    name = "lighttpd"
+
+    def __init__(self, base, www):
+        self.port = free_port()
+        conf = os.path.join(base, "lighttpd.conf")
+        limit = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+        with open(conf, "w") as f:
+            f.write(f"""
+server.modules = ("mod_setenv", "mod_dirlisting")
+server.document-root = "{www}"
+server.bind = "127.0.0.1"
+server.port = {self.port}
+server.max-worker = {serving_threads()}
+server.max-fds = {limit}
+server.max-connections = {IDLE_CONNECTIONS + 1024}
+server.max-keep-alive-requests = 65535
+server.max-keep-alive-idle = 3600
+server.errorlog = "{base}/lighttpd-error.log"
+mimetype.assign = (".html" => "text/html", ".bin" => "application/octet-stream",
+                   ".txt" => "text/plain")
+dir-listing.activate = "enable"
+setenv.set-response-header = ("Permissions-Policy" => "{POLICY}", "Cache-Control" => "no-store")
+""")
+        # Its master signals its whole process group as it stops: a session of its own keeps that
+        # signal from this script.
+        self.launch(["lighttpd", "-D", "-f", conf], own_session=True)
+
+
+class H2o(Peer):
+    name = "h2o"
+
+    def __init__(self, base, www):
+        self.port = free_port()
+        conf = os.path.join(base, "h2o.conf")
+        with open(conf, "w") as f:
+            f.write(f"""
+num-threads: {serving_threads()}
+max-connections: {IDLE_CONNECTIONS + 1024}
+http1-request-timeout: 3600
+http1-upgrade-to-http2: OFF
+error-log: {base}/h2o-error.log
+listen:
+  host: 127.0.0.1
+  port: {self.port}
+file.mime.settypes:
+  text/html: .html
+  application/octet-stream: .bin
+  text/plain: .txt
+hosts:
+  default:
+    header.set: "Permissions-Policy: {POLICY}"
+    paths:
+      /:
+        header.set: "Cache-Control: no-store"
+        file.dir: {www}
+        file.dirlisting: ON
+""")
+        self.launch(["h2o", "-c", conf], own_session=True)
+
+
+class Ceiling(Peer):
+    """Sends the launcher's own answers, head and body, fetched once from a running launcher."""
+    name = "ceiling"
+    paths = ("/1k.bin", "/64k.bin", "/64m.bin", "/gmc.html", "/dir1000/")
+
+    def __init__(self, base, www):
+        self.port = free_port()
+        pairs = []
+        for i, path in enumerate(self.paths):
+            answer = os.path.join(base, "ceiling-%d" % i)
+            with open(answer, "wb") as f:
+                f.write(keep_alive_answer(LAUNCHER_PORT, path))
+            pairs.append("%s=%s" % (path, answer))
+        self.launch([OPTIONS.ceiling, str(self.port), str(serving_threads())] + pairs)
+
+
+PEERS = (Nginx, Lighttpd, H2o)
+
+
+def keep_alive_answer(port, path):
+    """The whole answer, head and body, to a GET as wrk sends it."""
+    request = ("GET %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (path, port)).encode()
+    data = bytearray()
+
+    def more(s):
+        chunk = s.recv(1 << 20)
+        if not chunk:
+            raise RuntimeError("port %d ended its answer for %s early" % (port, path))
+        data.extend(chunk)
+
+    with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+        s.sendall(request)
+        while b"\r\n\r\n" not in data:
+            more(s)
+        end = data.index(b"\r\n\r\n") + 4
+        lengths = [int(line.split(b":")[1]) for line in bytes(data[:end]).split(b"\r\n")
+                   if line.lower().startswith(b"content-length:")]
+        while (len(data) - end < lengths[0]) if lengths else not data.endswith(b"\r\n0\r\n\r\n"):
+            more(s)
+    return bytes(data)
 
 
 def fetch(port, path):
@@ -252,9 +392,10 @@ def thread_stats(pid):
 
 
 def wrk(port, path, threads, connections, seconds=SECONDS):
-    out = subprocess.run(["wrk", "-t%d" % threads, "-c%d" % connections, "-d%ds" % seconds,
-                          "-s", os.path.join(ROOT, "bench/wrk_summary.lua"),
-                          "http://127.0.0.1:%d%s" % (port, path)],
+    out = subprocess.run(client_command(
+                             ["wrk", "-t%d" % threads, "-c%d" % connections, "-d%ds" % seconds,
+                              "-s", os.path.join(ROOT, "bench/wrk_summary.lua"),
+                              "http://127.0.0.1:%d%s" % (port, path)]),
                          capture_output=True, text=True, timeout=seconds + 60).stdout
     line = [l for l in out.splitlines() if l.startswith("RESULT")][-1]
     requests, wire_bytes, micros, errors = map(int, line.split()[1:])
@@ -278,20 +419,40 @@ def first_answer_wait(port):
     return time.perf_counter() - started
 
 
+def established(port):
+    """Client connections to `port` that are established, as the kernel lists them."""
+    out = subprocess.run(["ss", "-Htn", "state", "established", "dport", "=", ":%d" % port],
+                         capture_output=True, text=True, timeout=30).stdout
+    return out.count("\n")
+
+
+def time_to_establish(port, started, count, deadline):
+    """Seconds from `started` until `count` connections to `port` are established, or None."""
+    while time.perf_counter() - started < deadline:
+        if established(port) >= count:
+            return time.perf_counter() - started
+        time.sleep(0.01)
+    return None
+
+
 def saturated_waits(port):
-    """Fresh clients' waits while wrk holds SATURATING_CONNECTIONS busy connections on the server;
-    wrk's own errors (its 2 s timeouts) are expected under such a load and not counted."""
+    """While wrk holds SATURATING_CONNECTIONS busy connections on the server: the seconds until
+    nearly all of them are established, and fresh clients' waits. wrk's own errors (its 2 s
+    timeouts) are expected under such a load and not counted."""
     seconds = int(2 + FRESH_CLIENTS * (FRESH_SPACING + FRESH_DEADLINE))
-    load = subprocess.Popen(["wrk", "-t4", "-c%d" % SATURATING_CONNECTIONS, "-d%ds" % seconds,
-                             "http://127.0.0.1:%d/1k.bin" % port],
+    started = time.perf_counter()
+    load = subprocess.Popen(client_command(["wrk", "-t4", "-c%d" % SATURATING_CONNECTIONS,
+                                            "-d%ds" % seconds, "http://127.0.0.1:%d/1k.bin" % port]),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        time.sleep(2)  # wrk opens its connections and the load settles
+        settle = time_to_establish(port, started, int(SATURATING_CONNECTIONS * ESTABLISHED_SHARE),
+                                   FRESH_DEADLINE)
+        time.sleep(max(0.0, 2 - (time.perf_counter() - started)))  # the load settles
         waits = []
         for _ in range(FRESH_CLIENTS):
             waits.append(first_answer_wait(port))
             time.sleep(FRESH_SPACING)
-        return waits
+        return FRESH_DEADLINE if settle is None else settle, waits
     finally:
         load.terminate()
         load.wait(timeout=10)
@@ -342,24 +503,43 @@ def idle_round(server_class, base, www):
         server.stop()
 
 
-LOADS = (("small", "/1k.bin", 4, 64, 0), ("large", "/64m.bin", 2, 4, 1),
-         ("listing", "/dir1000/", 4, 64, 0))
+LOADS = (("small", "/1k.bin", 4, 64, 0), ("medium", "/64k.bin", 4, 64, 0),
+         ("large", "/64m.bin", 2, 4, 1), ("listing", "/dir1000/", 4, 64, 0))
+
+
+def side_by_side(base, www, peers):
+    """The launcher and `peers` started and checked; the ceiling copies the launcher's answers."""
+    servers = [Launcher(base, www)]
+    try:
+        for peer in peers:
+            servers.append(peer(base, www))
+            if peer is not Ceiling:
+                check_same_work(servers[-1], www)
+        check_same_work(servers[0], www)
+    except BaseException:
+        for server in servers:
+            server.stop()
+        raise
+    return servers
+
+
+def interleaved(servers, round_number):
+    """Every server in turn, the order turned by one each round."""
+    shift = round_number % len(servers)
+    return servers[shift:] + servers[:shift]
 
 
 def load_rounds(base, www, results):
-    """Both servers run side by side, idle but for the load at hand; each load goes to one and then
-    the other straight away (the order flips every round), so that both meet the same machine."""
-    servers = [Launcher(base, www)]
+    """All servers run side by side, idle but for the load at hand; each load goes to one after the
+    other straight away (the order turns every round), so that all meet the same machine."""
+    servers = side_by_side(base, www, PEERS + (Ceiling,))
     try:
-        servers.append(Nginx(base, www))
         for server in servers:
-            check_same_work(server, www)
             for _, path, threads, connections, _ in LOADS:
                 wrk(server.port, path, threads, connections, seconds=1)  # warm-up, not counted
         for round_number in range(ROUNDS):
-            order = servers if round_number % 2 == 0 else servers[::-1]
             for key, path, threads, connections, figure in LOADS:
-                for server in order:
+                for server in interleaved(servers, round_number):
                     value = wrk(server.port, path, threads, connections)[figure]
                     results.setdefault((server.name, key), []).append(value)
     finally:
@@ -368,15 +548,14 @@ def load_rounds(base, www, results):
 
 
 def saturated_rounds(base, www, results):
-    """Both servers side by side; each round loads one and then the other (the order flips)."""
-    servers = [Launcher(base, www)]
+    """All servers side by side; each round loads one after the other (the order turns)."""
+    servers = side_by_side(base, www, PEERS)
     try:
-        servers.append(Nginx(base, www))
         for round_number in range(ROUNDS):
-            order = servers if round_number % 2 == 0 else servers[::-1]
-            for server in order:
-                results.setdefault((server.name, "wait10k"), []).extend(
-                    saturated_waits(server.port))
+            for server in interleaved(servers, round_number):
+                settle, waits = saturated_waits(server.port)
+                results.setdefault((server.name, "settle10k"), []).append(settle)
+                results.setdefault((server.name, "wait10k"), []).extend(waits)
                 time.sleep(1)  # wrk's connections close
     finally:
         for server in servers:
@@ -384,9 +563,10 @@ def saturated_rounds(base, www, results):
 
 
 def idle_rounds(base, www, results):
+    kinds = (Launcher,) + PEERS
     for round_number in range(ROUNDS):
-        order = (Launcher, Nginx) if round_number % 2 == 0 else (Nginx, Launcher)
-        for server_class in order:
+        shift = round_number % len(kinds)
+        for server_class in kinds[shift:] + kinds[:shift]:
             results.setdefault((server_class.name, "idle10k"), []).append(
                 idle_round(server_class, base, www))
 
@@ -433,33 +613,49 @@ def idle_figures(base, www):
         server.stop()
 
 
-def spread(values, scale):
-    return "%.0f..%.0f" % (min(values) * scale, max(values) * scale)
-
-
 ROWS = [("1 KiB file, wrk -t4 -c64 (requests/s)", "small", 1),
-        ("64 MiB file, wrk -t2 -c4 (MiB/s)", "large", 1 / (1 << 20)),
+        ("64 KiB file, wrk -t4 -c64 (requests/s)", "medium", 1),
+        ("64 MiB file, wrk -t2 -c4 (MB/s)", "large", 1e-6),
         ("listing of 1,000 entries, wrk -t4 -c64 (requests/s)", "listing", 1),
-        ("fresh client's wait for its first 200 under wrk -t4 -c10000 on the 1 KiB file (ms)",
-         "wait10k", 1000),
+        ("wrk -t4 -c10000 on the 1 KiB file: 9,900 connections established (ms)", "settle10k",
+         1000),
+        ("fresh client's wait for its first 200 under that load (ms)", "wait10k", 1000),
         ("10,000 idle keep-alive connections (extra MiB)", "idle10k", 1 / 1024)]
+LOWER_IS_BETTER = ("settle10k", "wait10k", "idle10k")
 GROUPS = {"loads": load_rounds, "saturated": saturated_rounds, "idle": idle_rounds}
+COLUMNS = ("launcher",) + tuple(peer.name for peer in PEERS) + ("ceiling",)
 
 
 def print_side_by_side(results):
-    print("\n| measure | launcher | nginx | launcher / nginx | median of the rounds' ratios |"
-          " launcher range | nginx range |")
-    print("|---|---:|---:|---:|---:|---:|---:|")
+    """Medians per server; the launcher against the best peer and against the ceiling, each as the
+    median of the rounds' own ratios."""
+    print("\n| measure | " + " | ".join(COLUMNS) + " | launcher / best peer | launcher / ceiling |")
+    print("|---|" + "---:|" * (len(COLUMNS) + 2))
     for title, key, scale in ROWS:
         if ("launcher", key) not in results:
             continue
-        mine = statistics.median(results[("launcher", key)]) * scale
-        theirs = statistics.median(results[("nginx", key)]) * scale
-        paired = statistics.median(
-            a / b for a, b in zip(results[("launcher", key)], results[("nginx", key)]))
-        print("| %s | %.1f | %.1f | %.2f | %.2f | %s | %s |" % (
-            title, mine, theirs, mine / theirs, paired, spread(results[("launcher", key)], scale),
-            spread(results[("nginx", key)], scale)))
+        mine = results[("launcher", key)]
+        cells = []
+        for name in COLUMNS:
+            values = results.get((name, key))
+            cells.append(figure(statistics.median(values) * scale) if values else "")
+        peers = [results[(peer.name, key)] for peer in PEERS if (peer.name, key) in results]
+        pick = min if key in LOWER_IS_BETTER else max
+        best = [pick(values) for values in zip(*peers)]
+        ratios = [ratio(a, b) for a, b in zip(mine, best)]
+        ceiling = results.get(("ceiling", key))
+        to_ceiling = "%.2f" % statistics.median(
+            ratio(a, b) for a, b in zip(mine, ceiling)) if ceiling else ""
+        print("| %s | %s | %.2f | %s |" % (title, " | ".join(cells),
+                                          statistics.median(ratios), to_ceiling))
+
+
+def figure(value):
+    return "%.1f" % value if value < 100 else "{:,.0f}".format(value)
+
+
+def ratio(a, b):
+    return a / b if b else float("inf")
 
 
 def print_launcher_alone(starts, idle):

@@ -3,41 +3,187 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <vector>
 
 #include "http/field_syntax.h"
-#include "http/sniff.h"
 #include "http/status_text.h"
 #include "platform/ascii.h"
 
 namespace http {
 namespace {
 
-// The handler's fields by reference: the head is written from them without copying any.
-using FieldList = std::vector<const Field*>;
+// The handler's fields that framing looks at, found in one pass over them. Fields::set keeps one
+// field per name, so the first of a name is the only one.
+struct FramingFields {
+  const std::string* contentLength = nullptr;
+  const std::string* transferEncoding = nullptr;
+  const std::string* contentType = nullptr;
+  const std::string* contentEncoding = nullptr;
+  const std::string* connection = nullptr;
+  bool date = false;
+};
 
-void removeField(FieldList& fields, std::string_view name) {
-  std::erase_if(fields, [&](const Field* f) { return platform::equalsIgnoreCase(f->name, name); });
+// Handlers spell names in their canonical form, which a compare of fixed length finds at once; the
+// case-blind compare catches any other spelling.
+bool isName(std::string_view name, std::string_view canonical) {
+  return name == canonical || platform::equalsIgnoreCase(name, canonical);
 }
 
-const Field* findField(const FieldList& fields, std::string_view name) {
-  for (const Field* f : fields) {
-    if (platform::equalsIgnoreCase(f->name, name)) return f;
+// Names of different length are told apart without a comparison.
+const std::string** slotFor(FramingFields& found, std::string_view name) {
+  switch (name.size()) {
+    case 10:
+      return isName(name, "Connection") ? &found.connection : nullptr;
+    case 12:
+      return isName(name, "Content-Type") ? &found.contentType : nullptr;
+    case 14:
+      return isName(name, "Content-Length") ? &found.contentLength : nullptr;
+    case 16:
+      return isName(name, "Content-Encoding") ? &found.contentEncoding : nullptr;
+    case 17:
+      return isName(name, "Transfer-Encoding") ? &found.transferEncoding : nullptr;
+    default:
+      return nullptr;
   }
-  return nullptr;
 }
 
-// Stable, and cheaper than a general sort for the handful of fields an answer has.
-void sortByName(FieldList& fields) {
-  for (std::size_t i = 1; i < fields.size(); ++i) {
-    const Field* moving = fields[i];
-    std::size_t at = i;
-    for (; at > 0 && moving->name < fields[at - 1]->name; --at) fields[at] = fields[at - 1];
-    fields[at] = moving;
+FramingFields framingFields(const Fields& fields) {
+  FramingFields found;
+  for (const Field& field : fields.all()) {
+    if (const std::string** slot = slotFor(found, field.name)) {
+      if (!*slot) *slot = &field.value;
+    } else if (field.name.size() == 4 && isName(field.name, "Date")) {
+      found.date = true;
+    }
+  }
+  return found;
+}
+
+// The FramingField bit of a field the plan may leave out, 0 for any other.
+unsigned droppableBit(std::string_view name) {
+  switch (name.size()) {
+    case 10:
+      return isName(name, "Connection") ? FramingField::connection : 0;
+    case 12:
+      return isName(name, "Content-Type") ? FramingField::contentType : 0;
+    case 14:
+      return isName(name, "Content-Length") ? FramingField::contentLength : 0;
+    case 17:
+      return isName(name, "Transfer-Encoding") ? FramingField::transferEncoding : 0;
+    default:
+      return 0;
   }
 }
+
+// The FramingField bits of the fields the handler set.
+unsigned presentFields(const FramingFields& found) {
+  return (found.contentLength ? FramingField::contentLength : 0) |
+         (found.transferEncoding ? FramingField::transferEncoding : 0) |
+         (found.contentType ? FramingField::contentType : 0) |
+         (found.connection ? FramingField::connection : 0);
+}
+
+LengthDecision lengthFor(const Answer& answer, const FramingFields& found, bool bodyAllowed,
+                         const Exchange& exchange) {
+  if (!bodyAllowed) return {};
+  if (found.contentLength) {
+    if (auto length = platform::parseDecimal(trimBlanks(*found.contentLength))) {
+      return {*length, true};
+    }
+  }
+  const std::int64_t size = answer.body.size();
+  if (!found.transferEncoding && size <= static_cast<std::int64_t>(largestMeasuredBody) &&
+      (!exchange.head || size > 0)) {
+    return {size, false};
+  }
+  return {};
+}
+
+BodyMode modeFor(const FramingFields& found, bool bodyAllowed, const Exchange& exchange,
+                 std::int64_t length) {
+  if (exchange.head || !bodyAllowed) return BodyMode::none;
+  if (length >= 0) return BodyMode::exact;
+  const bool identity = found.transferEncoding != nullptr &&
+                        platform::equalsIgnoreCase(trimBlanks(*found.transferEncoding), "identity");
+  return exchange.version.atLeast11() && !identity ? BodyMode::chunked : BodyMode::untilClose;
+}
+
+ConnectionDecision connectionFor(const Answer& answer, const FramingFields& found, bool bodyAllowed,
+                                 const Exchange& exchange, const LengthDecision& length,
+                                 BodyMode mode) {
+  const bool handlerCloses = found.connection != nullptr && hasToken(*found.connection, "close");
+  bool close = exchange.mustClose || exchange.wantsClose || exchange.bodyTooLarge ||
+               answer.closeConnection || handlerCloses || mode == BodyMode::untilClose;
+  bool keepAlive10 = false;
+  if (!exchange.version.atLeast11()) {
+    const bool delimited = exchange.head || length.length >= 0 || !bodyAllowed;
+    keepAlive10 = !close && exchange.wantsKeepAlive10 && delimited;
+    close = !keepAlive10;
+  }
+  ConnectionDecision decision;
+  decision.close = close;
+  if (close && !handlerCloses) {
+    decision.dropHandlerField = true;
+    if (exchange.version.atLeast11() || exchange.bodyTooLarge) decision.field = "close";
+  } else if (keepAlive10 && found.connection == nullptr) {
+    decision.field = "keep-alive";
+  }
+  return decision;
+}
+
+unsigned droppedFields(const AnswerPlan& plan, int status) {
+  unsigned dropped = plan.connection.dropHandlerField ? FramingField::connection : 0;
+  if (!plan.bodyAllowed) {
+    dropped |= FramingField::contentLength | FramingField::transferEncoding;
+    if (status == 304) dropped |= FramingField::contentType;
+    return dropped;
+  }
+  // Without a valid length of the handler's, its Content-Length field is not one.
+  if (!plan.length.declared) dropped |= FramingField::contentLength;
+  if (plan.mode != BodyMode::none) dropped |= FramingField::transferEncoding;
+  return dropped;
+}
+
+// The handler's fields that the head keeps, by reference, in a room on the stack for the handful
+// an answer has.
+class KeptFields {
+ public:
+  KeptFields(const Fields& fields, unsigned dropped) {
+    const std::size_t count = fields.all().size();
+    if (count > std::size(room_)) spill_.resize(count);
+    list_ = count > std::size(room_) ? spill_.data() : room_;
+    for (const Field& field : fields.all()) {
+      if (dropped == 0 || (droppableBit(field.name) & dropped) == 0) list_[size_++] = &field;
+    }
+    sortByName();
+  }
+  std::span<const Field* const> all() const { return {list_, size_}; }
+
+ private:
+  // Stable, and cheaper than a general sort for so few.
+  void sortByName() {
+    for (std::size_t i = 1; i < size_; ++i) {
+      const Field* moving = list_[i];
+      std::size_t at = i;
+      for (; at > 0 && before(*moving, *list_[at - 1]); --at) list_[at] = list_[at - 1];
+      list_[at] = moving;
+    }
+  }
+
+  // Most names differ in their first byte.
+  static bool before(const Field& a, const Field& b) {
+    if (a.name.empty() || b.name.empty() || a.name[0] != b.name[0]) return a.name < b.name;
+    return a.name.compare(1, std::string::npos, b.name, 1) < 0;
+  }
+
+  const Field* room_[16];
+  std::vector<const Field*> spill_;
+  const Field** list_;
+  std::size_t size_ = 0;
+};
 
 struct Line {
   std::string_view name;
@@ -71,60 +217,30 @@ class HeadWriter {
   void putSafe(std::string_view text) {
     char* start = at_;
     put(text);
-    if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos) {
-      return;
-    }
+    if (!mayHoldLineBreak(text)) return;
     std::replace_if(
         start, at_, [](char c) { return c == '\r' || c == '\n'; }, ' ');
   }
 
+  // False when no byte is below '\r' + 1, eight bytes at a time: a field's text nearly never has
+  // such a byte, and a true answer is checked byte by byte.
+  static bool mayHoldLineBreak(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + at, 8);
+      if (((word - ones * ('\r' + 1)) & ~word & highs) != 0) return true;
+    }
+    for (; at < text.size(); ++at) {
+      if (static_cast<unsigned char>(text[at]) <= '\r') return true;
+    }
+    return false;
+  }
+
   char* at_;
 };
-
-struct ServerFields {
-  bool date = false;
-  std::int64_t contentLength = -1;
-  std::string contentType;
-  std::string_view connection;
-  bool chunked = false;
-};
-
-// `bodyRoom` is kept free behind the head for a small body that leaves in the same write.
-std::string render(int status, const Exchange& exchange, FieldList fields, const ServerFields& own,
-                   std::string_view date, std::size_t bodyRoom) {
-  sortByName(fields);
-  std::array<char, 24> codeDigits;
-  std::array<char, 24> lengthDigits;
-  const std::string_view version = exchange.version.atLeast11() ? "HTTP/1.1 " : "HTTP/1.0 ";
-  const std::string_view code = digitsOf(status, codeDigits);
-  const std::string reason = reasonPhrase(status);
-  std::array<Line, 5> added;
-  std::size_t count = 0;
-  if (own.date) added[count++] = {"Date", date};
-  if (own.contentLength >= 0) {
-    added[count++] = {"Content-Length", digitsOf(own.contentLength, lengthDigits)};
-  }
-  if (!own.contentType.empty()) added[count++] = {"Content-Type", own.contentType};
-  if (!own.connection.empty()) added[count++] = {"Connection", own.connection};
-  if (own.chunked) added[count++] = {"Transfer-Encoding", "chunked"};
-
-  std::size_t size = version.size() + code.size() + 1 + reason.size() + 2 + 2;
-  for (const Field* field : fields) size += lineSize({field->name, field->value});
-  for (std::size_t i = 0; i < count; ++i) size += lineSize(added[i]);
-  std::string out;
-  out.reserve(size + bodyRoom);
-  out.resize(size);
-  HeadWriter writer(out.data());
-  writer.put(version);
-  writer.put(code);
-  writer.put(" ");
-  writer.put(reason);
-  writer.put("\r\n");
-  for (const Field* field : fields) writer.line({field->name, field->value});
-  for (std::size_t i = 0; i < count; ++i) writer.line(added[i]);
-  writer.put("\r\n");
-  return out;
-}
 
 }  // namespace
 
@@ -144,96 +260,72 @@ Exchange exchangeFor(const Request& request) {
 }
 
 LengthDecision decideLength(const Answer& answer, const Exchange& exchange) {
-  if (!bodyAllowedForStatus(answer.status)) return {};
-  if (const std::string* declared = answer.fields.find("Content-Length")) {
-    if (auto length = platform::parseDecimal(trimBlanks(*declared))) return {*length, true};
-  }
-  const std::int64_t size = answer.body.size();
-  if (!answer.fields.has("Transfer-Encoding") && size <= static_cast<std::int64_t>(holdBackBytes) &&
-      (!exchange.head || size > 0)) {
-    return {size, false};
-  }
-  return {};
+  return lengthFor(answer, framingFields(answer.fields), bodyAllowedForStatus(answer.status),
+                   exchange);
 }
 
 BodyMode decideBodyMode(const Answer& answer, const Exchange& exchange, std::int64_t length) {
-  if (exchange.head || !bodyAllowedForStatus(answer.status)) return BodyMode::none;
-  if (length >= 0) return BodyMode::exact;
-  const std::string* encoding = answer.fields.find("Transfer-Encoding");
-  const bool identity =
-      encoding != nullptr && platform::equalsIgnoreCase(trimBlanks(*encoding), "identity");
-  return exchange.version.atLeast11() && !identity ? BodyMode::chunked : BodyMode::untilClose;
+  return modeFor(framingFields(answer.fields), bodyAllowedForStatus(answer.status), exchange,
+                 length);
 }
 
 ConnectionDecision decideConnection(const Answer& answer, const Exchange& exchange,
                                     const LengthDecision& length, BodyMode mode) {
-  const std::string* handlerField = answer.fields.find("Connection");
-  const bool handlerCloses = handlerField != nullptr && hasToken(*handlerField, "close");
-  bool close = exchange.mustClose || exchange.wantsClose || exchange.bodyTooLarge ||
-               answer.closeConnection || handlerCloses || mode == BodyMode::untilClose;
-  bool keepAlive10 = false;
-  if (!exchange.version.atLeast11()) {
-    const bool delimited =
-        exchange.head || length.length >= 0 || !bodyAllowedForStatus(answer.status);
-    keepAlive10 = !close && exchange.wantsKeepAlive10 && delimited;
-    close = !keepAlive10;
-  }
-  ConnectionDecision decision;
-  decision.close = close;
-  if (close && !handlerCloses) {
-    decision.dropHandlerField = true;
-    if (exchange.version.atLeast11() || exchange.bodyTooLarge) decision.field = "close";
-  } else if (keepAlive10 && handlerField == nullptr) {
-    decision.field = "keep-alive";
-  }
-  return decision;
+  return connectionFor(answer, framingFields(answer.fields), bodyAllowedForStatus(answer.status),
+                       exchange, length, mode);
 }
 
 AnswerPlan planAnswer(const Answer& answer, const Exchange& exchange) {
+  const FramingFields found = framingFields(answer.fields);
   AnswerPlan plan;
-  plan.length = decideLength(answer, exchange);
-  plan.mode = decideBodyMode(answer, exchange, plan.length.length);
-  plan.connection = decideConnection(answer, exchange, plan.length, plan.mode);
+  plan.bodyAllowed = bodyAllowedForStatus(answer.status);
+  plan.length = lengthFor(answer, found, plan.bodyAllowed, exchange);
+  plan.mode = modeFor(found, plan.bodyAllowed, exchange, plan.length.length);
+  plan.connection =
+      connectionFor(answer, found, plan.bodyAllowed, exchange, plan.length, plan.mode);
+  const bool encoded = found.contentEncoding != nullptr && !found.contentEncoding->empty();
+  plan.sniff = plan.bodyAllowed && !found.contentType && !encoded && !found.transferEncoding;
+  plan.addDate = !found.date;
+  plan.dropped = droppedFields(plan, answer.status) & presentFields(found);
   return plan;
 }
 
-bool mightSniff(const Answer& answer) {
-  return bodyAllowedForStatus(answer.status) && !answer.fields.has("Content-Type");
-}
-
 std::string renderHead(const Answer& answer, const Exchange& exchange, const AnswerPlan& plan,
-                       std::string_view date, std::string_view bodyStart) {
-  FieldList fields;
-  fields.reserve(answer.fields.all().size());
-  for (const Field& field : answer.fields.all()) fields.push_back(&field);
-  ServerFields own;
-  const int status = answer.status;
-  if (bodyAllowedForStatus(status)) {
-    const std::string* encoding = answer.fields.find("Content-Encoding");
-    const bool encoded = encoding != nullptr && !encoding->empty();
-    if (!encoded && !answer.fields.has("Transfer-Encoding") && !answer.fields.has("Content-Type") &&
-        !bodyStart.empty()) {
-      own.contentType = sniffContentType(bodyStart.substr(0, sniffBytes));
-    }
-    // Without a valid length of the handler's, its Content-Length field is not one.
-    if (!plan.length.declared) {
-      removeField(fields, "Content-Length");
-      own.contentLength = plan.length.length;
-    }
-    if (plan.mode != BodyMode::none) removeField(fields, "Transfer-Encoding");
-  } else {
-    if (status == 304) removeField(fields, "Content-Type");
-    removeField(fields, "Content-Length");
-    removeField(fields, "Transfer-Encoding");
+                       std::string_view date, std::string_view sniffedType) {
+  const KeptFields fields(answer.fields, plan.dropped);
+  std::array<char, 24> codeDigits;
+  std::array<char, 24> lengthDigits;
+  const std::string_view version = exchange.version.atLeast11() ? "HTTP/1.1 " : "HTTP/1.0 ";
+  const std::string_view code = digitsOf(answer.status, codeDigits);
+  const std::string reason = reasonPhrase(answer.status);
+  std::array<Line, 5> added;
+  std::size_t count = 0;
+  if (plan.addDate) added[count++] = {"Date", date};
+  if (plan.bodyAllowed && !plan.length.declared && plan.length.length >= 0) {
+    added[count++] = {"Content-Length", digitsOf(plan.length.length, lengthDigits)};
   }
-  own.chunked = plan.mode == BodyMode::chunked;
-  if (plan.connection.dropHandlerField) removeField(fields, "Connection");
-  own.connection = plan.connection.field;
-  own.date = findField(fields, "Date") == nullptr;
+  if (plan.sniff && !sniffedType.empty()) added[count++] = {"Content-Type", sniffedType};
+  if (!plan.connection.field.empty()) added[count++] = {"Connection", plan.connection.field};
+  if (plan.mode == BodyMode::chunked) added[count++] = {"Transfer-Encoding", "chunked"};
+
+  std::size_t size = version.size() + code.size() + 1 + reason.size() + 2 + 2;
+  for (const Field* field : fields.all()) size += lineSize({field->name, field->value});
+  for (std::size_t i = 0; i < count; ++i) size += lineSize(added[i]);
   const bool smallBody = plan.mode == BodyMode::exact &&
-                         plan.length.length <= static_cast<std::int64_t>(holdBackBytes);
-  const std::size_t bodyRoom = smallBody ? static_cast<std::size_t>(plan.length.length) : 0;
-  return render(status, exchange, std::move(fields), own, date, bodyRoom);
+                         plan.length.length <= static_cast<std::int64_t>(largestMeasuredBody);
+  std::string out;
+  out.reserve(size + (smallBody ? static_cast<std::size_t>(plan.length.length) : 0));
+  out.resize(size);
+  HeadWriter writer(out.data());
+  writer.put(version);
+  writer.put(code);
+  writer.put(" ");
+  writer.put(reason);
+  writer.put("\r\n");
+  for (const Field* field : fields.all()) writer.line({field->name, field->value});
+  for (std::size_t i = 0; i < count; ++i) writer.line(added[i]);
+  writer.put("\r\n");
+  return out;
 }
 
 }  // namespace http

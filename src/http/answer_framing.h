@@ -1,6 +1,6 @@
 // How an answer goes onto the wire: status line, field order, the fields the server adds, how the
 // body is delimited and whether the connection stays open. Pure: the connection supplies the date
-// text and the first bytes of the body.
+// text and the sniffed type. Every decision is made once, in planAnswer; renderHead only renders.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,9 @@
 
 namespace http {
 
-// Bodies the handler leaves unmeasured are held back this far for an exact Content-Length.
-inline constexpr std::size_t holdBackBytes = 2048;
+// The largest body that the handler leaves unmeasured and that still gets a computed
+// Content-Length; a longer one is chunked or ends with the connection.
+inline constexpr std::size_t largestMeasuredBody = 2048;
 
 // What the answer depends on besides the handler's own answer.
 struct Exchange {
@@ -32,8 +33,8 @@ struct LengthDecision {
   bool declared = false;     // the handler's own Content-Length; else the server adds it
 };
 
-// The handler's valid Content-Length; else the body's own size when it fits the hold-back buffer
-// (for HEAD only when the handler wrote something); never when the status allows no body.
+// The handler's valid Content-Length; else the body's own size up to largestMeasuredBody (for HEAD
+// only when the handler wrote something); never when the status allows no body.
 LengthDecision decideLength(const Answer& answer, const Exchange& exchange);
 
 enum class BodyMode {
@@ -58,23 +59,32 @@ struct ConnectionDecision {
 ConnectionDecision decideConnection(const Answer& answer, const Exchange& exchange,
                                     const LengthDecision& length, BodyMode mode);
 
-// The three decisions, each made once per answer.
+// The handler's fields that framing looks at or leaves out, one bit each.
+struct FramingField {
+  static constexpr unsigned contentLength = 1;
+  static constexpr unsigned transferEncoding = 2;
+  static constexpr unsigned contentType = 4;
+  static constexpr unsigned connection = 8;
+};
+
+// Every decision about one answer, made once after the request body is dealt with.
 struct AnswerPlan {
+  bool bodyAllowed = true;  // by the status
   LengthDecision length;
   BodyMode mode = BodyMode::none;
   ConnectionDecision connection;
+  // The head gets a Content-Type sniffed from the body's first bytes (sniffedContentType).
+  bool sniff = false;
+  bool addDate = true;   // the handler set no Date
+  unsigned dropped = 0;  // FramingField bits: the handler's fields the head leaves out
 };
 
 AnswerPlan planAnswer(const Answer& answer, const Exchange& exchange);
 
-// True when the answer may get a sniffed Content-Type, so the connection should pass the body's
-// start.
-bool mightSniff(const Answer& answer);
-
-// The status line, the fields in their order and the empty line. `bodyStart` is the body's first
-// bytes, up to sniffBytes (readSniffBytes). Room is kept behind the head for a small exact body
-// that leaves in the same write.
+// The status line, the handler's fields in their order but for the dropped ones, the server's
+// fields and the empty line. `sniffedType` is the Content-Type to add when the plan sniffs, empty
+// for none. Room is kept behind the head for a small exact body that leaves in the same write.
 std::string renderHead(const Answer& answer, const Exchange& exchange, const AnswerPlan& plan,
-                       std::string_view date, std::string_view bodyStart);
+                       std::string_view date, std::string_view sniffedType);
 
 }  // namespace http

@@ -42,4 +42,9 @@ std::string readSniffBytes(const Body& body) {
   return start;
 }
 
+std::string sniffedContentType(const Body& body) {
+  const std::string start = readSniffBytes(body);
+  return start.empty() ? std::string() : sniffContentType(start);
+}
+
 }  // namespace http

@@ -1,10 +1,12 @@
 // Answers streamed from a file, segment by segment.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http/server_support.h"
@@ -60,6 +62,26 @@ TEST_F(FileBody, WholeFileStreamsInChunksAndTheConnectionStays) {
   client.send("HEAD / HTTP/1.1\r\nHost: a\r\n\r\n");
   Response head = client.read(true);
   EXPECT_EQ(head.field("Content-Length"), "300000");
+  EXPECT_TRUE(client.staysOpenIdle(std::chrono::milliseconds(100)));
+}
+
+// Far more than the socket takes at once, in regions of 1 MiB (each one sent straight from the
+// file where the system can), and not read for a while: the answer waits for room and goes on
+// where it stopped.
+TEST_F(FileBody, AFileLargerThanTheSocketTakesIsSentWhole) {
+  content_.clear();
+  for (int i = 0; content_.size() < 24 << 20; ++i) content_ += std::to_string(i) + ",";
+  content_.resize(24 << 20);
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << content_;
+  std::vector<Piece> pieces;
+  for (std::int64_t at = 0; at < 24 << 20; at += 1 << 20) pieces.push_back({"", at, 1 << 20});
+  TestServer server(serving(pieces, std::to_string(content_.size())));
+  Client client(server.port());
+  client.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Response response = client.read();
+  EXPECT_EQ(response.body.size(), content_.size());
+  EXPECT_TRUE(response.body == content_);
   EXPECT_TRUE(client.staysOpenIdle(std::chrono::milliseconds(100)));
 }
 

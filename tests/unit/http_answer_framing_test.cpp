@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "http/answer_framing.h"
@@ -34,13 +35,14 @@ struct Planned {
   BodyMode mode;
   std::int64_t length;
   bool closeAfter;
+  bool sniff;  // the connection reads the body's first bytes for a type
   std::string head;
 };
 
 Planned plan(const Answer& answer, const Exchange& exchange) {
   const AnswerPlan p = planAnswer(answer, exchange);
-  return {p.mode, p.length.length, p.connection.close,
-          renderHead(answer, exchange, p, date, readSniffBytes(answer.body))};
+  return {p.mode, p.length.length, p.connection.close, p.sniff,
+          renderHead(answer, exchange, p, date, p.sniff ? sniffedContentType(answer.body) : "")};
 }
 
 TEST(AnswerFraming, RedirectOfTheRootAsAGetReceivesIt) {
@@ -316,19 +318,21 @@ TEST(AnswerFraming, SniffingAndSuppressedFields) {
     const char* value;
     std::string body;
     const char* type;  // the Content-Type line's value, nullptr when none
+    bool sniffs;       // the body's first bytes are read for it
   };
   const Case cases[] = {
-      {"sniffed html", 200, nullptr, nullptr, "<!DOCTYPE html><p>", "text/html; charset=utf-8"},
+      {"sniffed html", 200, nullptr, nullptr, "<!DOCTYPE html><p>", "text/html; charset=utf-8",
+       true},
       {"sniffed binary", 200, nullptr, nullptr, std::string("\0\1\2", 3),
-       "application/octet-stream"},
-      {"empty body", 200, nullptr, nullptr, "", nullptr},
-      {"handler type", 200, "Content-Type", "image/png", "<html>", "image/png"},
-      {"empty handler type", 200, "Content-Type", "", "<html>", ""},
-      {"encoded", 200, "Content-Encoding", "gzip", "<html>", nullptr},
-      {"empty encoding", 200, "Content-Encoding", "", "<html>", "text/html; charset=utf-8"},
-      {"handler chunked", 200, "Transfer-Encoding", "chunked", "<html>", nullptr},
-      {"304 drops the type", 304, "Content-Type", "text/css", "", nullptr},
-      {"204 keeps the type", 204, "Content-Type", "text/css", "", "text/css"},
+       "application/octet-stream", true},
+      {"empty body", 200, nullptr, nullptr, "", nullptr, true},
+      {"handler type", 200, "Content-Type", "image/png", "<html>", "image/png", false},
+      {"empty handler type", 200, "Content-Type", "", "<html>", "", false},
+      {"encoded", 200, "Content-Encoding", "gzip", "<html>", nullptr, false},
+      {"empty encoding", 200, "Content-Encoding", "", "<html>", "text/html; charset=utf-8", true},
+      {"handler chunked", 200, "Transfer-Encoding", "chunked", "<html>", nullptr, false},
+      {"304 drops the type", 304, "Content-Type", "text/css", "", nullptr, false},
+      {"204 keeps the type", 204, "Content-Type", "text/css", "", "text/css", false},
   };
   for (const Case& c : cases) {
     Answer answer;
@@ -336,6 +340,7 @@ TEST(AnswerFraming, SniffingAndSuppressedFields) {
     answer.body = c.body;
     if (c.field) answer.fields.set(c.field, c.value);
     Planned p = plan(answer, http11());
+    EXPECT_EQ(p.sniff, c.sniffs) << c.name;
     std::size_t at = p.head.find("Content-Type: ");
     ASSERT_EQ(at != std::string::npos, c.type != nullptr) << c.name << "\n" << p.head;
     if (c.type) {
@@ -362,9 +367,20 @@ TEST(AnswerFraming, StatusLinesAndHandlerDate) {
 }
 
 TEST(AnswerFraming, LineBreaksInFieldsCannotForgeFields) {
-  Answer answer;
-  answer.fields.set("X", "a\r\nSet-Cookie: b");
-  EXPECT_NE(plan(answer, http11()).head.find("X: a  Set-Cookie: b\r\n"), std::string::npos);
+  // A break in the first eight bytes, in a later word, in the bytes after the last whole word, and
+  // in a name.
+  const std::vector<std::pair<Field, std::string>> cases = {
+      {{"X", "a\r\nSet-Cookie: b"}, "X: a  Set-Cookie: b\r\n"},
+      {{"X", "abcdefghij\nSet-Cookie: b"}, "X: abcdefghij Set-Cookie: b\r\n"},
+      {{"X", "abcdefgh\rY"}, "X: abcdefgh Y\r\n"},
+      {{"X-Name\r\nSet-Cookie", "b"}, "X-Name  Set-Cookie: b\r\n"},
+      {{"X", "tab\tkept"}, "X: tab\tkept\r\n"},
+  };
+  for (const auto& [field, line] : cases) {
+    Answer answer;
+    answer.fields.set(field.name, field.value);
+    EXPECT_NE(plan(answer, http11()).head.find(line), std::string::npos) << line;
+  }
 }
 
 TEST(AnswerFraming, FileRegionsCountLikeMemory) {

@@ -18,6 +18,7 @@
 #include "http/fixed_answers.h"
 #include "http/net/connection_set.h"
 #include "http/net/date_cache.h"
+#include "http/net/file_sending.h"
 #include "http/sniff_read.h"
 #include "platform/ascii.h"
 
@@ -30,6 +31,17 @@ using asio::use_awaitable;
 constexpr std::int64_t maxDroppedBody = 262144;
 constexpr std::size_t firstRead = 4096;
 constexpr std::size_t fileChunk = 65536;
+// A file region longer than a small body and up to largestSentFromFile goes from the file to the
+// socket in the kernel, where it can. A small one is copied behind the head so that both leave in
+// one write; a longer one streams through the scratch buffer, as sending a 64 MiB file from the
+// file measured no faster on loopback.
+constexpr std::int64_t smallRegion = static_cast<std::int64_t>(largestMeasuredBody);
+constexpr std::int64_t largestSentFromFile = 1 << 20;
+#ifdef MSG_MORE
+constexpr int moreFlag = MSG_MORE;
+#else
+constexpr int moreFlag = 0;
+#endif
 // Gives the peer time to read an answer before unread input makes the close a reset.
 constexpr std::chrono::milliseconds lingerTime{500};
 
@@ -85,6 +97,10 @@ class Outbox {
   void finish() {
     if (chunked_) out_ += "0\r\n\r\n";
   }
+  // Counts bytes that went out without passing through here.
+  void sentPast(std::int64_t count) { left_ -= count; }
+  // Chunked bytes need their framing, so all of them pass through here.
+  bool framesBytes() const { return chunked_; }
   std::int64_t left() const { return left_; }
   std::string& bytes() { return out_; }
 
@@ -166,9 +182,12 @@ asio::awaitable<bool> Connection::readMore() {
   }
 }
 
-asio::awaitable<bool> Connection::writeAll(std::string_view data) {
+// With `more`, the bytes may wait in the kernel for the ones sent next (MSG_MORE where there is
+// one).
+asio::awaitable<bool> Connection::writeAll(std::string_view data, bool more) {
   asio::error_code error;
-  std::size_t sent = socket_.write_some(asio::buffer(data.data(), data.size()), error);
+  std::size_t sent =
+      socket_.send(asio::buffer(data.data(), data.size()), more ? moreFlag : 0, error);
   if (error == asio::error::would_block) {
     sent = 0;
   } else if (error) {
@@ -300,18 +319,16 @@ asio::awaitable<bool> Connection::answer(Answer& answer, Exchange exchange, Body
       linger = drop == Drop::tooLarge;
     }
   }
-  AnswerPlan plan = planAnswer(answer, exchange);
-  if (!plan.connection.close && !body.done()) {
+  // An unread body is dropped only where the connection would otherwise stay open.
+  if (!body.done() && !planAnswer(answer, exchange).connection.close) {
     Drop drop = co_await dropBody(body, maxDroppedBody, maxDroppedBody);
-    if (drop != Drop::dropped) {
-      exchange.bodyTooLarge = drop == Drop::tooLarge;
-      exchange.mustClose = exchange.mustClose || drop == Drop::failed;
-      plan.connection = decideConnection(answer, exchange, plan.length, plan.mode);
-    }
+    exchange.bodyTooLarge = drop == Drop::tooLarge;
+    exchange.mustClose = exchange.mustClose || drop == Drop::failed;
   }
+  const AnswerPlan plan = planAnswer(answer, exchange);
   linger = linger || (plan.connection.close && !body.done());
-  const std::string start = mightSniff(answer) ? readSniffBytes(answer.body) : std::string();
-  std::string head = renderHead(answer, exchange, plan, currentHttpDate(), start);
+  const std::string type = plan.sniff ? sniffedContentType(answer.body) : std::string();
+  std::string head = renderHead(answer, exchange, plan, currentHttpDate(), type);
   bool complete = co_await writeBody(plan, answer.body, std::move(head));
   if (complete && !plan.connection.close) {
     if (in_.empty()) std::string().swap(in_);
@@ -354,8 +371,13 @@ asio::awaitable<bool> Connection::writeShared(Outbox& out, std::string_view byte
   co_return true;
 }
 
-// Streams the region through `out` one file chunk at a time.
+// Sends the region straight from the file where that gains, else streams it through `out` one
+// file chunk at a time.
 asio::awaitable<bool> Connection::writeRegion(Outbox& out, const FileRegion& region) {
+  if (canSendFromFile() && !out.framesBytes() && region.length > smallRegion &&
+      region.length <= largestSentFromFile) {
+    co_return co_await sendRegion(out, region);
+  }
   char* buffer = scratch();
   std::int64_t offset = region.offset;
   std::int64_t remaining = std::min(region.length, out.left());
@@ -374,6 +396,34 @@ asio::awaitable<bool> Connection::writeRegion(Outbox& out, const FileRegion& reg
       if (!co_await writeAll(out.bytes())) co_return false;
       out.bytes().clear();
     }
+  }
+  co_return true;
+}
+
+// Sends what `out` holds, then the region straight from the file.
+asio::awaitable<bool> Connection::sendRegion(Outbox& out, const FileRegion& region) {
+  if (!out.bytes().empty()) {
+    if (!co_await writeAll(out.bytes(), true)) co_return false;
+    out.bytes().clear();
+  }
+  std::int64_t offset = region.offset;
+  std::int64_t remaining = std::min(region.length, out.left());
+  while (remaining > 0) {
+    asio::error_code error;
+    const std::size_t sent =
+        sendFromFile(static_cast<std::intptr_t>(socket_.native_handle()), *region.file, offset,
+                     static_cast<std::size_t>(remaining), error);
+    if (error == asio::error::would_block) {
+      co_await socket_.async_wait(asio::socket_base::wait_write,
+                                  asio::redirect_error(use_awaitable, error));
+      if (error) co_return false;
+      continue;
+    }
+    // A file that ends early: the peer must see the answer cut short.
+    if (error || sent == 0) co_return false;
+    out.sentPast(static_cast<std::int64_t>(sent));
+    offset += static_cast<std::int64_t>(sent);
+    remaining -= static_cast<std::int64_t>(sent);
   }
   co_return true;
 }

@@ -56,7 +56,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   asio::awaitable<bool> answer(Answer& answer, Exchange exchange, BodyDecoder& body);
   asio::awaitable<bool> writeBody(const AnswerPlan& plan, const Body& body, std::string head);
   asio::awaitable<bool> writeRegion(Outbox& out, const FileRegion& region);
-  asio::awaitable<bool> writeAll(std::string_view data);
+  asio::awaitable<bool> sendRegion(Outbox& out, const FileRegion& region);
+  asio::awaitable<bool> writeAll(std::string_view data, bool more = false);
   asio::awaitable<void> lingerAndClose();
   bool callHandler(Answer& answer, const Request& request);
   asio::awaitable<bool> awaitMadeElsewhere(Answer& answer);

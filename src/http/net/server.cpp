@@ -61,11 +61,12 @@ struct Server::State {
     return platform::Error{"accept tcp " + localAddress + ": " + net::socketErrorText(error)};
   }
 
+  // Accepts what the listener has queued, handing the connections to the loops in turn; an error
+  // that stopped it, or none once the queue is empty.
+  asio::error_code acceptQueued();
+  // Hands a connection to the next loop in turn.
+  void adoptNext(net::Socket socket);
   asio::io_context& acceptLoopContext() { return accepting.io; }
-  asio::io_context::executor_type nextConnectionExecutor() {
-    next = (next + 1) % loops.size();
-    return loops[next].io.get_executor();
-  }
   bool onServingThread() {
     bool inside = false;
     forEachLoop(
@@ -74,6 +75,8 @@ struct Server::State {
   }
 
   Handler handler;
+  // Declared before the loops so that it outlives them: destroying a loop destroys the handlers
+  // still pending on it, and the connections they hold take themselves out of this set as they go.
   net::ConnectionSet connections{handler, worker};
   // Accepting has a thread of its own: a loop busy with its connections would take new ones only
   // between rounds of them, and a fresh client would wait behind every connection queued before it.
@@ -96,6 +99,8 @@ struct Server::State {
   std::string localAddress;
 };
 
+// Each accepted connection is followed by accepts until the listener's queue is empty, so that a
+// storm of connections leaves the queue as fast as it fills and no client waits for room in it.
 asio::awaitable<void> Server::State::acceptLoop() {
   std::chrono::milliseconds delay{0};
   std::optional<platform::Error> result;
@@ -103,11 +108,14 @@ asio::awaitable<void> Server::State::acceptLoop() {
     while (!closing) {
       asio::error_code error;
       net::Socket socket = co_await acceptor->async_accept(
-          nextConnectionExecutor(), asio::redirect_error(asio::use_awaitable, error));
+          loops[next].io.get_executor(), asio::redirect_error(asio::use_awaitable, error));
+      if (!error && !closing) {
+        adoptNext(std::move(socket));
+        error = acceptQueued();
+      }
       if (closing) break;
       if (!error) {
         delay = std::chrono::milliseconds{0};
-        connections.adopt(std::move(socket), closing);
         continue;
       }
       if (!net::isTemporaryAcceptError(error)) {
@@ -133,6 +141,22 @@ asio::awaitable<void> Server::State::acceptLoop() {
   changed.notify_all();
 }
 
+asio::error_code Server::State::acceptQueued() {
+  for (;;) {
+    asio::error_code error;
+    net::Socket socket(loops[next].io);
+    acceptor->accept(socket, error);
+    if (error == asio::error::would_block || error == asio::error::try_again) return {};
+    if (error || closing) return error;
+    adoptNext(std::move(socket));
+  }
+}
+
+void Server::State::adoptNext(net::Socket socket) {
+  connections.adopt(std::move(socket), closing);
+  next = (next + 1) % loops.size();
+}
+
 Server::Server(Handler handler) : state_(std::make_unique<State>(std::move(handler))) {}
 
 Server::~Server() {
@@ -155,6 +179,7 @@ platform::Result<void> Server::serve(platform::Listener listener) {
     asio::error_code error;
     s.acceptor.emplace(s.acceptLoopContext());
     s.acceptor->assign(asio::ip::tcp::v4(), listener.release(), error);
+    if (!error) s.acceptor->non_blocking(true, error);
     if (error) return platform::Error{"accept tcp: " + net::socketErrorText(error)};
     auto local = s.acceptor->local_endpoint(error);
     s.localAddress = local.address().to_string() + ":" + std::to_string(local.port());
