@@ -203,7 +203,8 @@ class DebianPackage:
         host = re.search(r"^OSTREL_ONLINE_HOST:STRING=(.*)$", (build / "CMakeCache.txt").read_text(),
                          re.MULTILINE).group(1)
         result = run(["/usr/bin/python3", ROOT / "tests/linux/test_tray_desktop.py", "--program"]
-                     + self.program + ["--installed-from", build, "--online-host", host, "-k",
+                     + self.program + ["--installed-from", build, "--online-host", host,
+                                       "--version", VERSION, "-k",
                                        "test_item_picture", "-k", "test_links"],
                      check=False, timeout=300)
         self.assertEqual(result.returncode, 0, result.stdout)
