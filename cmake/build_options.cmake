@@ -33,6 +33,7 @@ if(OSTREL_HARDENING)
   gmc_cxx_options(-fstack-protector-strong)
   target_link_options(gmc_build_options INTERFACE -fstack-protector-strong)
   if(NOT WIN32)
+    gmc_cxx_options(-Wformat -Werror=format-security)
     # The C library's checks need the optimiser; a build without it only warns that they are off.
     target_compile_definitions(gmc_build_options INTERFACE
       $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
