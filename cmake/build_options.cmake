@@ -24,8 +24,9 @@ else()
   target_compile_definitions(gmc_build_options INTERFACE _FILE_OFFSET_BITS=64)
 endif()
 
-# Debian's set (dpkg-buildflags with hardening=+all) on Linux, whatever the processor: the options a
-# processor lacks are left out, as dpkg-buildflags leaves them out. On Windows the stack protector,
+# Debian's set on Linux, what dpkg-buildflags gives with hardening=+all since dpkg 1.22 (Debian 12's
+# lacks stack clash and branch protection), whatever the processor: an option the processor lacks is
+# left out, as dpkg-buildflags leaves it out. On Windows the stack protector,
 # whose runtime (libssp) the static link takes in; the linker sets DYNAMIC_BASE, NX_COMPAT and
 # HIGH_ENTROPY_VA by default. Sanitizer builds turn it off: they check the same faults themselves.
 if(OSTREL_HARDENING)
