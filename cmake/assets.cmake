@@ -20,6 +20,7 @@ add_custom_command(
   DEPENDS ${icon_file} ${CMAKE_SOURCE_DIR}/cmake/embed.cmake
   VERBATIM)
 add_library(gmc_assets STATIC ${icon_source})
+target_link_libraries(gmc_assets PRIVATE gmc_build_options)
 target_include_directories(gmc_assets PUBLIC src)
 
 set(GMC_PROGRAM_RESOURCES)

@@ -22,4 +22,6 @@ function(gmc_layer name)
   gmc_sources(files ${ARGN})
   add_library(${name} STATIC ${files})
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+  # Public, so that whatever links a layer (the program, the tests) is built and linked the same way.
+  target_link_libraries(${name} PUBLIC gmc_build_options)
 endfunction()

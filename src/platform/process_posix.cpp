@@ -134,8 +134,8 @@ class Reaper {
       return;
     }
     added_.push_back({watch, child});
-    const std::uint64_t one = 1;
-    (void)write(wake_, &one, sizeof(one));
+    // Fails only with the counter full, when the task has a wake-up waiting anyway.
+    (void)eventfd_write(wake_, 1);
   }
 
  private:
@@ -169,8 +169,9 @@ class Reaper {
         if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         continue;
       }
-      std::uint64_t wakes = 0;
-      (void)read(wake_, &wakes, sizeof(wakes));
+      // Fails only when a child, not reap(), woke the task: nothing to take then.
+      eventfd_t wakes = 0;
+      (void)eventfd_read(wake_, &wakes);
       std::vector<Child> left;
       for (std::size_t i = 0; i < children.size(); ++i) {
         if (watched[i + 1].revents == 0) {

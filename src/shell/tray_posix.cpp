@@ -210,8 +210,11 @@ void serve(sd_bus* bus) {
       logTray("tray loop cannot wait: " + platform::systemErrorText(errno));
       return;
     }
+    // Nothing to take (EAGAIN) when the bus, not a task, woke the loop.
     std::uint64_t wakes = 0;
-    if (loop().wake >= 0) (void)read(loop().wake, &wakes, sizeof(wakes));
+    if (loop().wake >= 0 && read(loop().wake, &wakes, sizeof(wakes)) < 0 && errno != EAGAIN) {
+      logTray("cannot take the tray loop's wake-ups: " + platform::systemErrorText(errno));
+    }
   }
   leaveBus(bus);
 }

@@ -324,7 +324,7 @@ describe('launcher serving the web app to Chromium', { timeout: 150000 }, () => 
     browser = null;
     const ended = await launcher.stop();
     launcher = null;
-    assert.ok(ended.code === 0 || ended.signal === 'SIGTERM', `ended with code ${ended.code}, signal ${ended.signal}`);
-    assert.equal(ended.portFree, true);
+    // Ended by its own handler, with status 0: a process the signal killed ends with no code.
+    assert.deepEqual(ended, { code: 0, signal: null, killed: false, portFree: true });
   });
 });

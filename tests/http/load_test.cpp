@@ -105,6 +105,17 @@ class Load : public testing::Test {
 };
 
 TEST_F(Load, ManyConnectionsOfAHundredRequestsEachAllAnsweredExactly) {
+  // What the process keeps for its whole life, made on first use (the kept files' watcher), is
+  // open before the count: one file answer first, as any earlier test in the process would give.
+  {
+    server::StaticFiles files(folder_.path());
+    server::WebHandler handler(files);
+    http::testing::TestServer first(
+        [&](http::Answer& a, const http::Request& r) { handler.serve(a, r); });
+    http::testing::Client probe(first.port());
+    probe.send("GET /gmc.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_EQ(probe.read().statusLine(), "HTTP/1.1 200 OK");
+  }
   const std::size_t descriptorsBefore = testsupport::openDescriptors();
   {
     server::StaticFiles files(folder_.path());

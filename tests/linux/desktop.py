@@ -1,6 +1,7 @@
 """The real program on a private session bus and X display, with a StatusNotifierWatcher of our own
 (sni_watcher.py): the fixture that the Linux desktop tests share."""
 
+import argparse
 import os
 import subprocess
 import sys
@@ -17,9 +18,29 @@ import support  # noqa: E402
 ROOT = support.ROOT
 BASE_URL = "http://127.0.0.1:8012/"
 APP_URL = BASE_URL + "gmc.html"
-VERSION_TITLE = "Ostrel GM Counter 1.0.0"
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
 MENU_INTERFACE = "com.canonical.dbusmenu"
+
+
+# Set from the command line (parse_arguments), as the build configured the program.
+OPTIONS = {"online_host": "ostrel.example", "version": None}
+
+
+def parse_arguments():
+    """support.parse_arguments(), then --version (project()'s), --online-host and --installed-from."""
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--online-host", default=OPTIONS["online_host"])
+    parser.add_argument("--installed-from")
+    known, argv = parser.parse_known_args(support.parse_arguments())
+    OPTIONS.update(version=known.version, online_host=known.online_host)
+    if known.installed_from:
+        INSTALLED_FROM.append(known.installed_from)
+    return argv
+
+
+def version_title():
+    return "Ostrel GM Counter " + OPTIONS["version"]
 
 
 def wait_for(predicate, what, seconds=30):
@@ -162,7 +183,7 @@ class Desktop(unittest.TestCase):
         comes or goes; one that takes seconds is given up and made again."""
         for _ in range(6):
             try:
-                found = subprocess.run(["xdotool", "search", "--name", "^%s$" % VERSION_TITLE],
+                found = subprocess.run(["xdotool", "search", "--name", "^%s$" % version_title()],
                                        env=self.environment, stdout=subprocess.PIPE, text=True,
                                        timeout=5)
                 return found.stdout.split()

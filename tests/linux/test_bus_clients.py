@@ -11,7 +11,7 @@ import time
 import dbus
 import dbus.lowlevel
 
-from desktop import MENU_INTERFACE, Desktop, support, wait_for, write_opener
+from desktop import MENU_INTERFACE, Desktop, parse_arguments, support, wait_for, write_opener
 
 INT32_MIN = -2 ** 31
 WATCHER = "org.kde.StatusNotifierWatcher"
@@ -183,4 +183,4 @@ class FrozenBus(support.LinuxSandboxTest):
 
 if __name__ == "__main__":
     import unittest
-    unittest.main(argv=support.parse_arguments(), verbosity=2)
+    unittest.main(argv=parse_arguments(), verbosity=2)

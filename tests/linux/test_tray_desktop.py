@@ -16,8 +16,8 @@ import unittest
 import dbus
 
 import desktop
-from desktop import (APP_URL, BASE_URL, MENU_INTERFACE, ROOT, VERSION_TITLE, Desktop, support,
-                     tray_icon_file, wait_for, write_opener)
+from desktop import (APP_URL, BASE_URL, MENU_INTERFACE, OPTIONS, ROOT, Desktop, parse_arguments,
+                     support, tray_icon_file, version_title, wait_for, write_opener)
 
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import icon_pngs  # noqa: E402
@@ -28,14 +28,11 @@ ALLOWED_LIBRARIES = {"libsystemd.so.0", "libz.so.1", "libstdc++.so.6", "libgcc_s
                      "libc.so.6", "libm.so.6", "ld-linux-aarch64.so.1", "ld-linux-armhf.so.3"}
 ITEM_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
-OPTIONS = {"online_host": "ostrel.example"}
-
-
 def menu_table():
     """(type, label, enabled) of the twelve entries, labels as the menu protocol writes them."""
     item = lambda label, enabled=True: ("standard", label, enabled)  # noqa: E731
     separator = ("separator", None, True)
-    return [item(VERSION_TITLE, False), separator, item("Open GM Counter Webapp"),
+    return [item(version_title(), False), separator, item("Open GM Counter Webapp"),
             item("Interactive Board View"), item("Lab Manual (Printable A4)"), separator,
             item("Online Webapp (%s)" % OPTIONS["online_host"]),
             item("Product Page (geiger__counter.html)"), separator, item("About"), separator,
@@ -92,7 +89,7 @@ class TrayDesktop(Desktop):
                      "signal LayoutUpdated %d 0" % revision):
             watcher.wait_line(line)
         self.assertEqual(self.menu().GetGroupProperties([1, 2, 99], ["label"]),
-                         [(1, {"label": VERSION_TITLE}), (2, {})])
+                         [(1, {"label": version_title()}), (2, {})])
         self.assertEqual(self.menu().AboutToShow(0), False)
         self.assertEqual(self.menu().Get(MENU_INTERFACE, "Version",
                                          dbus_interface=dbus.PROPERTIES_IFACE), 3)
@@ -211,13 +208,4 @@ class TrayDesktop(Desktop):
 
 
 if __name__ == "__main__":
-    argv = support.parse_arguments()
-    if "--online-host" in argv:
-        at = argv.index("--online-host")
-        OPTIONS["online_host"] = argv.pop(at + 1)
-        argv.pop(at)
-    if "--installed-from" in argv:
-        at = argv.index("--installed-from")
-        desktop.INSTALLED_FROM.append(argv.pop(at + 1))
-        argv.pop(at)
-    unittest.main(argv=argv, verbosity=2)
+    unittest.main(argv=parse_arguments(), verbosity=2)

@@ -33,6 +33,10 @@ CHECKSUMS = DIST / (NAME + "-win64-sha256.txt")
 UPGRADE_CODE = "{20150389-09D2-4EE1-B01F-E6ABCE43D2CD}"
 WEBAPP = ROOT / "webapp"
 PACKAGING_OUTPUT = ""
+# What the Windows program may import: libraries of Windows itself, never a runtime DLL of the compiler.
+WINDOWS_SYSTEM_DLLS = {"ADVAPI32.DLL", "BCRYPT.DLL", "COMCTL32.DLL", "GDI32.DLL", "KERNEL32.DLL",
+                       "MSVCRT.DLL", "MSWSOCK.DLL", "OLE32.DLL", "SHELL32.DLL", "USER32.DLL",
+                       "WS2_32.DLL"}
 
 
 def run(command, check=True, **kwargs):
@@ -159,6 +163,21 @@ class WindowsZip(unittest.TestCase):
                     "FileVersion": VERSION + ".0", "OriginalFilename": "ostrel-gmc.exe"}
         self.assertEqual({key: version_string(exe, key) for key in expected}, expected)
 
+    def test_hardened_with_the_stack_protector_linked_in_and_only_system_imports(self):
+        work = pathlib.Path(tempfile.mkdtemp(prefix="gmc-zip-"))
+        self.addCleanup(shutil.rmtree, work, True)
+        with zipfile.ZipFile(ZIP) as archive:
+            exe = pathlib.Path(archive.extract(NAME + "/ostrel-gmc.exe", work))
+        headers = run(["x86_64-w64-mingw32-objdump", "-p", exe]).stdout
+        characteristics = headers.split("DllCharacteristics", 1)[1].split("\n\n", 1)[0].split()
+        for flag in ("HIGH_ENTROPY_VA", "DYNAMIC_BASE", "NX_COMPAT"):
+            self.assertIn(flag, characteristics)
+        imports = {name.upper() for name in re.findall(r"DLL Name: (\S+)", headers)}
+        self.assertTrue(imports)
+        self.assertLessEqual(imports, WINDOWS_SYSTEM_DLLS)
+        # libssp's report, there only when its runtime was linked into the program.
+        self.assertIn(b"*** stack smashing detected ***", exe.read_bytes())
+
     def test_packaging_says_that_nothing_was_signed(self):
         self.assertIn("No OSTREL_GMC_SIGN_CERT given: the program and the MSI are not signed.",
                       PACKAGING_OUTPUT)
@@ -249,6 +268,15 @@ class DebianPackage:
         result = run(["lintian", "--fail-on", "error,warning", self.deb], check=False)
         self.assertEqual(result.returncode, 0, result.stdout)
 
+    def test_program_built_with_debians_hardening(self):
+        # Debian 12's own C start files carry no control-flow marking, so no program linked here
+        # gets one, however it was compiled: that check alone is left out.
+        result = run(["hardening-check", "--nocfprotection",
+                      self.root / "usr/lib/ostrel-gmc/ostrel-gmc"], check=False)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        tags = run(["lintian", "-EvIL", "+pedantic", self.deb], check=False).stdout
+        self.assertEqual(re.findall(r"^\w: ostrel-gmc: (hardening-\S+)", tags, re.MULTILINE), [])
+
     def test_tray_item_menu_and_exit_on_a_private_bus(self):
         # The Linux desktop test's own checks, on the packaged program, in Debian's Python, which has
         # the D-Bus bindings: an installed copy of its build, whose menu names the online host that
@@ -257,7 +285,8 @@ class DebianPackage:
         host = re.search(r"^OSTREL_ONLINE_HOST:STRING=(.*)$", (build / "CMakeCache.txt").read_text(),
                          re.MULTILINE).group(1)
         result = run(["/usr/bin/python3", ROOT / "tests/linux/test_tray_desktop.py", "--program"]
-                     + self.program + ["--installed-from", build, "--online-host", host, "-k",
+                     + self.program + ["--installed-from", build, "--online-host", host,
+                                       "--version", VERSION, "-k",
                                        "test_item_picture", "-k", "test_links"],
                      check=False, timeout=300)
         self.assertEqual(result.returncode, 0, result.stdout)

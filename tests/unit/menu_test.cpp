@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace {
 
 TEST(AboutText, ThirteenLinesWithTheLocalAndOnlineAddresses) {
@@ -23,7 +21,6 @@ TEST(AboutText, ThirteenLinesWithTheLocalAndOnlineAddresses) {
             "  https://ostrel.example/geiger_counter.html\n"
             "\n"
             "https://www.ostrel.example/");
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12);
 }
 
 }  // namespace

@@ -24,7 +24,6 @@ ADDRESS = ("127.0.0.1", PORT)
 BASE_URL = "http://127.0.0.1:8012/"
 APP_URL = BASE_URL + "gmc.html"
 APP_TITLE = "Ostrel GM Counter"
-VERSION_TITLE = "Ostrel GM Counter 1.0.0"
 TRAY_TITLE = "Wine System Tray"
 WINDOW_CLASS = "OstrelGmcTray"
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -37,6 +36,7 @@ TRAY_AT = (600, 600)
 
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import held_connections  # noqa: E402
+import support  # noqa: E402
 
 OPTIONS = None
 
@@ -49,6 +49,7 @@ def parse_arguments():
     parser.add_argument("--work", default=os.path.join(ROOT, "build", "tray-gui"))
     parser.add_argument("--online-host", default="ostrel.example")
     parser.add_argument("--home-page", default="https://www.ostrel.example/")
+    parser.add_argument("--version", required=True, help="the version of project()")
     OPTIONS, rest = parser.parse_known_args()
     OPTIONS.program = os.path.abspath(OPTIONS.program)
     OPTIONS.helper = os.path.abspath(OPTIONS.helper)
@@ -56,23 +57,16 @@ def parse_arguments():
     return [sys.argv[0]] + rest
 
 
+def version_title():
+    return APP_TITLE + " " + OPTIONS.version
+
+
 def wait_for(predicate, what, seconds=WAIT):
-    """Returns the first true value of `predicate`."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
+    return support.wait_until(predicate, seconds, what)
 
 
 def port_accepts():
-    try:
-        with socket.create_connection(ADDRESS, timeout=0.5):
-            return True
-    except OSError:
-        return False
+    return support.port_accepts(timeout=0.5)
 
 
 def wait_for_free_port():
@@ -352,7 +346,7 @@ class TrayTest(unittest.TestCase):
         if desktop.helper("menu") is not None:
             desktop.close_menu()
         desktop.choose(7)
-        self.assertEqual(box_text(desktop, VERSION_TITLE), self.about_text())
+        self.assertEqual(box_text(desktop, version_title()), self.about_text())
         self.assertEqual(len(desktop.opened()), count)
         desktop.screenshot("about")
 
@@ -360,7 +354,7 @@ class TrayTest(unittest.TestCase):
         desktop.choose(8)
         time.sleep(1)
         self.assertTrue(self.program.running())
-        press_ok(desktop, VERSION_TITLE)
+        press_ok(desktop, version_title())
         count = len(desktop.opened())
         desktop.choose(2)
         wait_for(lambda: len(desktop.opened()) > count, "a launch after the box")

@@ -95,13 +95,16 @@ export async function startLauncher({ program, webRoot, cwd, readyTimeoutMs = 15
       const text = await readFile(opener.record, 'utf8').catch(() => '');
       return text.split('\n').filter(Boolean);
     },
-    // SIGTERM, then SIGKILL if it lingers; resolves to how it ended and whether the port is free again.
+    // SIGTERM, then SIGKILL if it lingers; resolves to how it ended (code, signal, whether it had to
+    // be killed) and whether the port is free again.
     async stop(graceMs = 5000) {
+      let killed = false;
       if (exit === null) {
         child.kill('SIGTERM');
         await Promise.race([exited, sleep(graceMs)]);
         if (exit === null) {
           child.kill('SIGKILL');
+          killed = true;
           await exited;
         }
       }
@@ -109,7 +112,7 @@ export async function startLauncher({ program, webRoot, cwd, readyTimeoutMs = 15
       process.removeListener('exit', killNow);
       for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.removeListener(signal, onSignal);
       await rm(dir, { recursive: true, force: true });
-      return { ...exit, portFree };
+      return { ...exit, killed, portFree };
     },
   };
 
