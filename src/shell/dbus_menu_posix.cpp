@@ -202,8 +202,9 @@ int getProperty(sd_bus_message* call, void*, sd_bus_error* error) {
   return reply.send();
 }
 
-// A click on an entry that can be chosen goes to the core, which hands it on only to a task waiting
-// for it right now. False for an identifier that names nothing.
+// Unlike a native menu, the bus lets a client click the root, a separator or a greyed entry: only
+// a click on an entry that can be chosen goes to the core, which hands it on only to a task
+// waiting for it right now. False for an identifier that names nothing.
 bool click(std::int32_t id) {
   {
     TrayFace& face = trayFace();

@@ -2,9 +2,7 @@
 
 #include <array>
 #include <chrono>
-#include <cstddef>
 #include <functional>
-#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,6 +27,10 @@ MenuSettings& settings() {
 }
 
 enum Action { openApp, openBoard, openManual, openOnlineApp, openProductPage, showAbout, exitApp };
+
+// The menu's one table from item to action: each Action's item at the Action's place, so the place
+// that waitForTrayClick reports is the action.
+using ActionItems = std::array<TrayItem*, exitApp + 1>;
 
 std::string boardURL() { return settings().baseURL + "gmc_interactive.html"; }
 std::string manualURL() { return settings().baseURL + "gm_manual.html"; }
@@ -73,14 +75,11 @@ void perform(Action action) {
 
 // Waits on the seven enabled items and performs one action at a time; after Exit it only waits
 // for the process to end.
-void menuLoop(std::span<TrayItem* const> items) {
+void menuLoop(const ActionItems& items) {
   for (;;) {
-    const TrayItem& clicked = waitForTrayClick(items);
-    for (std::size_t action = 0; action < items.size(); ++action) {
-      if (items[action] != &clicked) continue;
-      perform(static_cast<Action>(action));
-      if (action == exitApp) waitForProcessEnd();
-    }
+    const auto action = static_cast<Action>(waitForTrayClick(items));
+    perform(action);
+    if (action == exitApp) waitForProcessEnd();
   }
 }
 
@@ -102,8 +101,7 @@ void onReady() {
   setTrayTooltip(std::string(appTitle) + "\n" + s.appURL);
   disableTrayItem(addTrayItem(appVersionTitle, appTitle));
   addTraySeparator();
-  // In Action order, so an item's index is its action.
-  std::array<TrayItem*, 7> items{};
+  ActionItems items{};
   items[openApp] = &addTrayItem("Open GM Counter Webapp", s.appURL);
   items[openBoard] = &addTrayItem("Interactive Board View", boardURL());
   items[openManual] = &addTrayItem("Lab Manual (Printable A4)", manualURL());

@@ -3,6 +3,7 @@
 // the loop runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -37,9 +38,9 @@ TrayItem& addTrayItem(const std::string& title, const std::string& tooltip);
 void disableTrayItem(TrayItem& item);
 void addTraySeparator();
 
-// Blocks until one of `items` is clicked while this call waits, and returns it. Clicks that come
-// while nobody waits are lost.
-TrayItem& waitForTrayClick(std::span<TrayItem* const> items);
+// Blocks until one of `items` is clicked while this call waits, and returns its place in `items`.
+// Clicks that come while nobody waits are lost.
+std::size_t waitForTrayClick(std::span<TrayItem* const> items);
 
 // Once-only: the first call runs the quit sequence; calls racing with it wait for it; later ones do
 // nothing.

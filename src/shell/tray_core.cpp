@@ -2,10 +2,22 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 namespace shell {
+namespace {
+
+// Where the item that `id` names sits in `items`, if it is one of them.
+std::optional<std::size_t> placeOf(std::span<TrayItem* const> items, std::uint32_t id) {
+  const auto found = std::find_if(items.begin(), items.end(),
+                                  [id](const TrayItem* item) { return item->id == id; });
+  if (found == items.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - items.begin());
+}
+
+}  // namespace
 
 std::uint32_t TrayCore::nextId() { return nextId_.fetch_add(1); }
 
@@ -36,29 +48,30 @@ bool TrayCore::placeEntry(std::uint32_t id,
   return true;
 }
 
-TrayItem& TrayCore::waitForClick(std::span<TrayItem* const> items) {
+std::size_t TrayCore::waitForClick(std::span<TrayItem* const> items) {
   Waiter waiter{items};
   std::unique_lock lock(waitersMutex_);
   waiters_.push_back(&waiter);
-  clicked_.wait(lock, [&waiter] { return waiter.clicked != nullptr; });
+  clicked_.wait(lock, [&waiter] { return waiter.clicked.has_value(); });
   return *waiter.clicked;
 }
 
+// One search: a waiter's list holds the items it waits on, and their places tell it what to do.
+// The items are asked only when nobody takes the click, to tell a lost click from a stray one.
 bool TrayCore::offerClick(std::uint32_t id) {
-  TrayItem* item = findItem(id);
-  if (item == nullptr) {
-    logTray("click on unknown menu identifier " + std::to_string(id));
-    return false;
+  {
+    std::scoped_lock lock(waitersMutex_);
+    for (auto waiting = waiters_.begin(); waiting != waiters_.end(); ++waiting) {
+      const std::optional<std::size_t> place = placeOf((*waiting)->items, id);
+      if (!place) continue;
+      (*waiting)->clicked = place;
+      waiters_.erase(waiting);
+      clicked_.notify_all();
+      return true;
+    }
   }
-  std::scoped_lock lock(waitersMutex_);
-  const auto waiting = std::find_if(waiters_.begin(), waiters_.end(), [item](const Waiter* waiter) {
-    return std::find(waiter->items.begin(), waiter->items.end(), item) != waiter->items.end();
-  });
-  if (waiting == waiters_.end()) return false;
-  (*waiting)->clicked = item;
-  waiters_.erase(waiting);
-  clicked_.notify_all();
-  return true;
+  if (findItem(id) == nullptr) logTray("click on unknown menu identifier " + std::to_string(id));
+  return false;
 }
 
 std::size_t TrayCore::waiterCount() {
@@ -113,7 +126,7 @@ void startTrayTask(std::function<void()> task) {
   }
 }
 
-TrayItem& waitForTrayClick(std::span<TrayItem* const> items) {
+std::size_t waitForTrayClick(std::span<TrayItem* const> items) {
   return trayCore().waitForClick(items);
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <span>
 #include <string>
@@ -33,9 +34,10 @@ class TrayCore {
   // the entry when it reports success. Placements are serialised, so positions never go stale.
   bool placeEntry(std::uint32_t id, const std::function<bool(std::size_t position)>& insert);
 
-  TrayItem& waitForClick(std::span<TrayItem* const> items);
+  // Blocks until one of `items` is clicked while this call waits; returns its place in `items`.
+  std::size_t waitForClick(std::span<TrayItem* const> items);
   // Hands the click to a task waiting on that item right now, without waiting; false when none
-  // does.
+  // does. Only an identifier that names no item is logged.
   bool offerClick(std::uint32_t id);
   std::size_t waiterCount();
 
@@ -52,7 +54,7 @@ class TrayCore {
  private:
   struct Waiter {
     std::span<TrayItem* const> items;
-    TrayItem* clicked = nullptr;
+    std::optional<std::size_t> clicked = std::nullopt;  // the place in `items`
   };
 
   std::atomic<std::uint32_t> nextId_{1};

@@ -124,41 +124,48 @@ TEST(TrayCore, ClickWithNobodyWaitingIsLostNotKept) {
   EXPECT_FALSE(core.offerClick(a.id));
 
   const std::array<TrayItem*, 2> watched{&a, &b};
-  auto clicked = std::async(std::launch::async, [&] { return &core.waitForClick(watched); });
+  auto clicked = std::async(std::launch::async, [&] { return core.waitForClick(watched); });
   awaitWaiters(core, 1);
   EXPECT_TRUE(core.offerClick(b.id));
-  EXPECT_EQ(clicked.get(), &b);
+  EXPECT_EQ(clicked.get(), 1u);
   EXPECT_EQ(core.waiterCount(), 0u);
 }
 
-TEST(TrayCore, ClickReachesOnlyAWaiterWatchingThatItem) {
+TEST(TrayCore, ClickReachesOnlyAWaiterWatchingThatItemAtItsPlace) {
   TrayCore core;
   TrayItem& a = core.addItem("A", "");
   TrayItem& b = core.addItem("B", "");
   TrayItem& c = core.addItem("C", "");
+  TrayItem& d = core.addItem("D", "");
   const std::array<TrayItem*, 1> watchA{&a};
-  const std::array<TrayItem*, 2> watchBC{&b, &c};
-  auto onA = std::async(std::launch::async, [&] { return &core.waitForClick(watchA); });
-  auto onBC = std::async(std::launch::async, [&] { return &core.waitForClick(watchBC); });
+  // Not in the order of adding, so the place reported is the one in this list.
+  const std::array<TrayItem*, 3> watchDCB{&d, &c, &b};
+  auto onA = std::async(std::launch::async, [&] { return core.waitForClick(watchA); });
+  auto onDCB = std::async(std::launch::async, [&] { return core.waitForClick(watchDCB); });
   awaitWaiters(core, 2);
 
   EXPECT_TRUE(core.offerClick(c.id));
-  EXPECT_EQ(onBC.get(), &c);
-  // The watcher of B and C has its click; a second one finds nobody.
+  EXPECT_EQ(onDCB.get(), 1u);
+  // The watcher of B, C and D has its click; a second one finds nobody.
   EXPECT_FALSE(core.offerClick(b.id));
   EXPECT_TRUE(core.offerClick(a.id));
-  EXPECT_EQ(onA.get(), &a);
+  EXPECT_EQ(onA.get(), 0u);
 }
 
 TEST(TrayCore, OnlyUnknownIdentifiersAreLogged) {
   TrayCore core;
   TrayItem& item = core.addItem("A", "");
+  TrayItem& watched = core.addItem("B", "");
   const std::uint32_t separator = core.nextId();
 
   testing::internal::CaptureStderr();
   EXPECT_FALSE(core.offerClick(item.id));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
+  // A waiter on another item neither takes nor hides a stray identifier.
+  const std::array<TrayItem*, 1> watch{&watched};
+  auto onWatched = std::async(std::launch::async, [&] { return core.waitForClick(watch); });
+  awaitWaiters(core, 1);
   for (std::uint32_t unknown : {separator, 4242u}) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(core.offerClick(unknown));
@@ -166,6 +173,9 @@ TEST(TrayCore, OnlyUnknownIdentifiersAreLogged) {
     EXPECT_NE(log.find("unknown"), std::string::npos) << log;
     EXPECT_NE(log.find(std::to_string(unknown)), std::string::npos) << log;
   }
+  EXPECT_EQ(core.waiterCount(), 1u);
+  EXPECT_TRUE(core.offerClick(watched.id));
+  EXPECT_EQ(onWatched.get(), 0u);
 }
 
 TEST(TrayCore, RacingQuitsRunTheSequenceOnceAndReturnAfterIt) {
