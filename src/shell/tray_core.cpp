@@ -23,19 +23,19 @@ std::uint32_t TrayCore::nextId() { return nextId_.fetch_add(1); }
 
 TrayItem& TrayCore::addItem(std::string title, std::string tooltip) {
   const std::uint32_t id = nextId();
-  std::unique_lock lock(itemsMutex_);
+  std::scoped_lock lock(itemsMutex_);
   return items_.emplace_back(TrayItem{id, std::move(title), std::move(tooltip), false});
 }
 
 TrayItem* TrayCore::findItem(std::uint32_t id) {
-  std::shared_lock lock(itemsMutex_);
+  std::scoped_lock lock(itemsMutex_);
   const auto found = std::find_if(items_.begin(), items_.end(),
                                   [id](const TrayItem& item) { return item.id == id; });
   return found == items_.end() ? nullptr : &*found;
 }
 
 void TrayCore::disable(TrayItem& item) {
-  std::unique_lock lock(itemsMutex_);
+  std::scoped_lock lock(itemsMutex_);
   item.disabled = true;
 }
 

@@ -12,7 +12,6 @@
 #include <list>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,7 +58,9 @@ class TrayCore {
 
   std::atomic<std::uint32_t> nextId_{1};
 
-  std::shared_mutex itemsMutex_;
+  // A plain mutex: the mingw-w64 threads library's reader-writer lock races on its first use from
+  // several threads at once and can crash the program.
+  std::mutex itemsMutex_;
   std::deque<TrayItem> items_;
 
   std::mutex entriesMutex_;
