@@ -29,4 +29,19 @@ inline std::string bodyText(const http::Body& body) {
   return text;
 }
 
+// A body as text, each file region written as {offset,length}.
+inline std::string bodyLayout(const http::Body& body) {
+  std::string text;
+  for (const http::BodySegment& segment : body.segments()) {
+    if (const auto* bytes = std::get_if<std::string>(&segment)) {
+      text += *bytes;
+    } else {
+      const auto& region = std::get<http::FileRegion>(segment);
+      text.append("{").append(std::to_string(region.offset)).append(",");
+      text.append(std::to_string(region.length)).append("}");
+    }
+  }
+  return text;
+}
+
 }  // namespace testsupport

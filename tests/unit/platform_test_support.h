@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/environment.h"
+#include "platform/paths.h"
 #include "platform/random.h"
 #include "platform/utf.h"
 
@@ -18,6 +19,8 @@
 #endif
 
 namespace testsupport {
+
+inline bool onWindows() { return platform::nativePathStyle == platform::PathStyle::windows; }
 
 inline std::string utf8(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();

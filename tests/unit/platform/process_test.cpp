@@ -16,10 +16,10 @@
 
 namespace {
 
+using testsupport::onWindows;
+
 using testsupport::ScopedEnvironmentVariable;
 using testsupport::TemporaryFolder;
-
-bool onWindows() { return platform::nativePathStyle == platform::PathStyle::windows; }
 
 // Waits, boundedly, for an effect of a process that runs on its own.
 bool eventually(const std::function<bool()>& condition) {

@@ -17,10 +17,10 @@
 
 namespace {
 
+using testsupport::onWindows;
+
 using testsupport::ScopedEnvironmentVariable;
 using testsupport::TemporaryFolder;
-
-bool onWindows() { return platform::nativePathStyle == platform::PathStyle::windows; }
 
 // Neither display variable set, as on a server: notices go to standard error.
 struct NoDisplay {
