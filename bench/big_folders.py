@@ -14,6 +14,8 @@ import tempfile
 import threading
 import time
 
+from quiet_opener import quiet_path
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ARGUMENTS = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 ARGUMENTS.add_argument("--launcher", default=os.path.join(ROOT, "build/linux/ostrel-gmc"))
@@ -25,15 +27,6 @@ REMOVED_FILES = 10
 REMOVED_SIZE = 38_400_000
 
 
-def quiet_path(base):
-    """A PATH whose xdg-open does nothing, so starting the launcher opens no browser."""
-    folder = os.path.join(base, "bin")
-    os.makedirs(folder, exist_ok=True)
-    opener = os.path.join(folder, "xdg-open")
-    with open(opener, "w") as f:
-        f.write("#!/bin/sh\nexit 0\n")
-    os.chmod(opener, 0o755)
-    return folder + os.pathsep + os.environ["PATH"]
 
 
 def make_folder(base):

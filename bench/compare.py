@@ -19,6 +19,8 @@ import subprocess
 import tempfile
 import time
 
+from quiet_opener import quiet_path
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ARGUMENTS = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 ARGUMENTS.add_argument("--quick", action="store_true", help="one short round")
@@ -94,15 +96,6 @@ def make_folder(base):
     return www
 
 
-def quiet_path(base):
-    """A PATH whose xdg-open does nothing, so starting the launcher opens no browser."""
-    folder = os.path.join(base, "bin")
-    os.makedirs(folder, exist_ok=True)
-    opener = os.path.join(folder, "xdg-open")
-    with open(opener, "w") as f:
-        f.write("#!/bin/sh\nexit 0\n")
-    os.chmod(opener, 0o755)
-    return folder + os.pathsep + os.environ["PATH"]
 
 
 def free_port():
