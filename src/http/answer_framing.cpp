@@ -259,22 +259,6 @@ Exchange exchangeFor(const Request& request) {
   return exchange;
 }
 
-LengthDecision decideLength(const Answer& answer, const Exchange& exchange) {
-  return lengthFor(answer, framingFields(answer.fields), bodyAllowedForStatus(answer.status),
-                   exchange);
-}
-
-BodyMode decideBodyMode(const Answer& answer, const Exchange& exchange, std::int64_t length) {
-  return modeFor(framingFields(answer.fields), bodyAllowedForStatus(answer.status), exchange,
-                 length);
-}
-
-ConnectionDecision decideConnection(const Answer& answer, const Exchange& exchange,
-                                    const LengthDecision& length, BodyMode mode) {
-  return connectionFor(answer, framingFields(answer.fields), bodyAllowedForStatus(answer.status),
-                       exchange, length, mode);
-}
-
 AnswerPlan planAnswer(const Answer& answer, const Exchange& exchange) {
   const FramingFields found = framingFields(answer.fields);
   AnswerPlan plan;

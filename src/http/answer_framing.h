@@ -27,25 +27,21 @@ struct Exchange {
 
 Exchange exchangeFor(const Request& request);
 
-// The body's length as the answer declares it.
+// The body's length as the answer declares it: the handler's valid Content-Length; else the body's
+// own size up to largestMeasuredBody (for HEAD only when the handler wrote something); never when
+// the status allows no body.
 struct LengthDecision {
   std::int64_t length = -1;  // -1 when none is declared
   bool declared = false;     // the handler's own Content-Length; else the server adds it
 };
 
-// The handler's valid Content-Length; else the body's own size up to largestMeasuredBody (for HEAD
-// only when the handler wrote something); never when the status allows no body.
-LengthDecision decideLength(const Answer& answer, const Exchange& exchange);
-
+// How the body is delimited on the wire, given the length decided.
 enum class BodyMode {
   none,        // nothing after the head
   exact,       // `length` bytes
   chunked,     // chunked transfer coding
   untilClose,  // the end of the connection ends the body
 };
-
-// How the body is delimited on the wire, given the length decided.
-BodyMode decideBodyMode(const Answer& answer, const Exchange& exchange, std::int64_t length);
 
 // Whether the connection ends after the answer, and what the Connection field says of it.
 struct ConnectionDecision {
@@ -55,9 +51,6 @@ struct ConnectionDecision {
   // A handler's Connection field gives way to the server's closing.
   bool dropHandlerField = false;
 };
-
-ConnectionDecision decideConnection(const Answer& answer, const Exchange& exchange,
-                                    const LengthDecision& length, BodyMode mode);
 
 // The handler's fields that framing looks at or leaves out, one bit each.
 struct FramingField {

@@ -210,10 +210,10 @@ TEST(AnswerFraming, LengthAndBodyModeDecidedAlone) {
     answer.status = c.status;
     answer.body = std::string(c.bodySize, 'a');
     if (c.field) answer.fields.set(c.field, c.value);
-    const LengthDecision length = decideLength(answer, c.exchange);
-    EXPECT_EQ(length.length, c.length.length) << c.name;
-    EXPECT_EQ(length.declared, c.length.declared) << c.name;
-    EXPECT_EQ(decideBodyMode(answer, c.exchange, length.length), c.mode) << c.name;
+    const AnswerPlan plan = planAnswer(answer, c.exchange);
+    EXPECT_EQ(plan.length.length, c.length.length) << c.name;
+    EXPECT_EQ(plan.length.declared, c.length.declared) << c.name;
+    EXPECT_EQ(plan.mode, c.mode) << c.name;
   }
 }
 
@@ -229,7 +229,10 @@ TEST(AnswerFraming, ADroppedBodyThatFailsTurnsOnlyTheConnectionDecision) {
     Exchange tooLarge = exchange;
     tooLarge.bodyTooLarge = true;
     for (const Exchange& after : {failed, tooLarge}) {
-      const ConnectionDecision decision = decideConnection(answer, after, kept.length, kept.mode);
+      const AnswerPlan plan = planAnswer(answer, after);
+      EXPECT_EQ(plan.length.length, kept.length.length);
+      EXPECT_EQ(plan.mode, kept.mode);
+      const ConnectionDecision& decision = plan.connection;
       EXPECT_TRUE(decision.close);
       EXPECT_TRUE(decision.dropHandlerField);
       const bool saysClose = after.version.atLeast11() || after.bodyTooLarge;
