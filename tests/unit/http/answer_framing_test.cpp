@@ -1,8 +1,6 @@
 // How answers are framed: the fields the server adds, their order, length, chunking and closing.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,6 +8,7 @@
 
 #include "http/answer_framing.h"
 #include "http/sniff_read.h"
+#include "unit/platform_test_support.h"
 
 namespace http {
 namespace {
@@ -387,9 +386,9 @@ TEST(AnswerFraming, LineBreaksInFieldsCannotForgeFields) {
 }
 
 TEST(AnswerFraming, FileRegionsCountLikeMemory) {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / "http_framing_file.pdf";
-  std::ofstream(path, std::ios::binary) << "%PDF-1.4 and more" << std::string(3000, ' ');
-  auto opened = platform::File::open(path.string());
+  const testsupport::TemporaryFolder folder;
+  auto opened = platform::File::open(
+      folder.write("framing.pdf", "%PDF-1.4 and more" + std::string(3000, ' ')));
   ASSERT_TRUE(opened.ok()) << opened.error().text;
   auto file = std::make_shared<platform::File>(std::move(*opened));
   Answer answer;
@@ -402,9 +401,6 @@ TEST(AnswerFraming, FileRegionsCountLikeMemory) {
   EXPECT_EQ(plan(answer, http11()).mode, BodyMode::chunked);
   answer.fields.set("Content-Length", "3017");
   EXPECT_EQ(plan(answer, http11()).mode, BodyMode::exact);
-  answer.body.clear();
-  file.reset();
-  std::filesystem::remove(path);
 }
 
 }  // namespace

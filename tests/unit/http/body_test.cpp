@@ -1,13 +1,12 @@
 // Answer bodies as segments, and the bytes sniffing reads from them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "http/body.h"
 #include "http/sniff_read.h"
+#include "unit/platform_test_support.h"
 
 namespace http {
 namespace {
@@ -31,20 +30,12 @@ TEST(Body, MemoryRunsMergeAndEmptyPiecesAddNothing) {
 class SniffRead : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ =
-        std::filesystem::temp_directory_path() /
-        ("http_sniff_read_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::ofstream(path_, std::ios::binary) << std::string(1000, 'f');
-    auto opened = platform::File::open(path_.string());
+    auto opened = platform::File::open(folder_.write("sniffed", std::string(1000, 'f')));
     ASSERT_TRUE(opened.ok()) << opened.error().text;
     file_ = std::make_shared<platform::File>(std::move(*opened));
   }
-  void TearDown() override {
-    file_.reset();
-    std::filesystem::remove(path_);
-  }
 
-  std::filesystem::path path_;
+  testsupport::TemporaryFolder folder_;
   std::shared_ptr<const platform::File> file_;
 };
 

@@ -1,4 +1,3 @@
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -6,6 +5,7 @@
 
 #include "server/ranges.h"
 #include "unit/body_text.h"
+#include "unit/platform_test_support.h"
 
 namespace {
 
@@ -20,9 +20,7 @@ class ApplyRanges : public testing::Test {
  protected:
   void SetUp() override {
     answer_ = http::Answer{};
-    const std::string path = testing::TempDir() + "apply_ranges_test.txt";
-    std::ofstream(path, std::ios::binary) << "0123456789";
-    auto opened = platform::File::open(path);
+    auto opened = platform::File::open(folder_.write("ranges.txt", "0123456789"));
     ASSERT_TRUE(opened.ok()) << opened.error().text;
     file_ = std::make_shared<platform::File>(std::move(*opened));
     answer_.fields.set("Cache-Control", "no-store");
@@ -44,6 +42,7 @@ class ApplyRanges : public testing::Test {
     EXPECT_EQ(field("Last-Modified"), "Sun, 06 Nov 1994 08:49:37 GMT");
   }
 
+  testsupport::TemporaryFolder folder_;
   std::shared_ptr<platform::File> file_;
   http::Answer answer_;
 };
