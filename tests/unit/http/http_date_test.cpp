@@ -12,16 +12,16 @@
 
 namespace {
 
-constexpr std::int64_t kRfcExample = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
+constexpr std::int64_t rfcExample = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
 
 struct FormatCase {
   std::int64_t seconds;
   const char* text;
 };
 
-const FormatCase kFormatCases[] = {
+const FormatCase formatCases[] = {
     {0, "Thu, 01 Jan 1970 00:00:00 GMT"},
-    {kRfcExample, "Sun, 06 Nov 1994 08:49:37 GMT"},
+    {rfcExample, "Sun, 06 Nov 1994 08:49:37 GMT"},
     {-1, "Wed, 31 Dec 1969 23:59:59 GMT"},
     {-86401, "Tue, 30 Dec 1969 23:59:59 GMT"},
     {951782400, "Tue, 29 Feb 2000 00:00:00 GMT"},
@@ -38,7 +38,7 @@ const FormatCase kFormatCases[] = {
 };
 
 TEST(FormatHttpDate, KnownInstants) {
-  for (const FormatCase& c : kFormatCases) {
+  for (const FormatCase& c : formatCases) {
     EXPECT_EQ(http::formatHttpDate(c.seconds), c.text) << c.seconds;
   }
 }
@@ -50,13 +50,13 @@ std::string referenceDate(std::int64_t seconds) {
   const sys_days day = floor<days>(instant);
   const year_month_day date{day};
   const hh_mm_ss time{instant - day};
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static const char* const dayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const monthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char text[64];
   std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT",
-                kDays[weekday{day}.c_encoding()], static_cast<unsigned>(date.day()),
-                kMonths[static_cast<unsigned>(date.month()) - 1], static_cast<int>(date.year()),
+                dayNames[weekday{day}.c_encoding()], static_cast<unsigned>(date.day()),
+                monthNames[static_cast<unsigned>(date.month()) - 1], static_cast<int>(date.year()),
                 static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
                 static_cast<int>(time.seconds().count()));
   return text;
@@ -64,8 +64,8 @@ std::string referenceDate(std::int64_t seconds) {
 
 TEST(FormatHttpDate, MatchesReferenceCalendarAndParsesBack) {
   // A step that is not a whole number of days visits every time of day and every weekday.
-  constexpr std::int64_t kStep = 86400 * 37 + 3727;
-  for (std::int64_t s = -62167219200; s <= 253402300799; s += kStep) {
+  constexpr std::int64_t step = 86400 * 37 + 3727;
+  for (std::int64_t s = -62167219200; s <= 253402300799; s += step) {
     const std::string text = http::formatHttpDate(s);
     ASSERT_EQ(text, referenceDate(s)) << s;
     ASSERT_EQ(http::parseHttpDate(text), s) << text;
@@ -77,11 +77,11 @@ struct ParseCase {
   std::optional<std::int64_t> seconds;
 };
 
-const ParseCase kValidDates[] = {
-    {"Sun, 06 Nov 1994 08:49:37 GMT", kRfcExample},
-    {"Sunday, 06-Nov-94 08:49:37 GMT", kRfcExample},
-    {"Sun Nov  6 08:49:37 1994", kRfcExample},
-    {"Sun Nov 06 08:49:37 1994", kRfcExample},
+const ParseCase validDates[] = {
+    {"Sun, 06 Nov 1994 08:49:37 GMT", rfcExample},
+    {"Sunday, 06-Nov-94 08:49:37 GMT", rfcExample},
+    {"Sun Nov  6 08:49:37 1994", rfcExample},
+    {"Sun Nov 06 08:49:37 1994", rfcExample},
     {"Thu, 01 Jan 1970 00:00:00 GMT", 0},
     {"Wed, 31 Dec 1969 23:59:59 GMT", -1},
     {"Tue, 29 Feb 2000 00:00:00 GMT", 951782400},
@@ -100,9 +100,9 @@ const ParseCase kValidDates[] = {
     {"Friday, 31-Dec-99 23:59:59 GMT", 946684799},
     {"Fri Dec 31 23:59:59 9999", 253402300799},
     // The date decides, whatever day name it carries.
-    {"Mon, 06 Nov 1994 08:49:37 GMT", kRfcExample},
-    {"Monday, 06-Nov-94 08:49:37 GMT", kRfcExample},
-    {"Mon Nov  6 08:49:37 1994", kRfcExample},
+    {"Mon, 06 Nov 1994 08:49:37 GMT", rfcExample},
+    {"Monday, 06-Nov-94 08:49:37 GMT", rfcExample},
+    {"Mon Nov  6 08:49:37 1994", rfcExample},
 };
 
 TEST(FloorToSeconds, RoundsDownOnBothSidesOfTheEpoch) {
@@ -123,12 +123,12 @@ TEST(FloorToSeconds, RoundsDownOnBothSidesOfTheEpoch) {
 }
 
 TEST(ParseHttpDate, AcceptsTheThreeForms) {
-  for (const ParseCase& c : kValidDates) {
+  for (const ParseCase& c : validDates) {
     EXPECT_EQ(http::parseHttpDate(c.text), c.seconds) << c.text;
   }
 }
 
-const char* const kInvalidDates[] = {
+const char* const invalidDates[] = {
     "",
     "Sun, 06 Nov 1994 08:49:37",
     "Sun, 06 Nov 1994 08:49:37 GMT ",
@@ -181,7 +181,7 @@ const char* const kInvalidDates[] = {
 };
 
 TEST(ParseHttpDate, RejectsMalformedDates) {
-  for (const char* text : kInvalidDates) {
+  for (const char* text : invalidDates) {
     EXPECT_EQ(http::parseHttpDate(text), std::nullopt) << '"' << text << '"';
   }
 }
@@ -189,7 +189,7 @@ TEST(ParseHttpDate, RejectsMalformedDates) {
 TEST(ParseHttpDate, StopsAtEmbeddedZero) {
   const std::string text("Sun, 06 Nov 1994 08:49:37 GMT\0", 30);
   EXPECT_EQ(http::parseHttpDate(text), std::nullopt);
-  EXPECT_EQ(http::parseHttpDate(std::string_view(text).substr(0, 29)), kRfcExample);
+  EXPECT_EQ(http::parseHttpDate(std::string_view(text).substr(0, 29)), rfcExample);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 using server::ByteRange;
 using Kind = server::RangeDecision::Kind;
 
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
 
 struct RangeCase {
   std::string header;
@@ -41,7 +41,7 @@ std::string repeated(std::string_view piece, int count) {
   return text;
 }
 
-const RangeCase kRangeCases[] = {
+const RangeCase rangeCases[] = {
     {"", 10, Kind::whole},
     {"bytes=0-", 10, Kind::partial, {{0, 10}}},
     {"bytes=-3", 10, Kind::partial, {{7, 3}}},
@@ -63,7 +63,7 @@ const RangeCase kRangeCases[] = {
     // More bytes asked for than the file holds: ignored.
     {"bytes=0-9,0-9", 10, Kind::whole},
     {"bytes=0-5,5-9", 10, Kind::whole},
-    {"bytes=0-,0-", kMax, Kind::whole},
+    {"bytes=0-,0-", int64Max, Kind::whole},
     // No element at all.
     {"bytes=", 10, Kind::whole},
     {"bytes= ,\t, \r\n,", 10, Kind::whole},
@@ -96,8 +96,8 @@ const RangeCase kRangeCases[] = {
     {"bytes=-9223372036854775807", 10, Kind::partial, {{0, 10}}},
     {"bytes=-9223372036854775808", 10, Kind::invalid},
     {"bytes=0-99999999999999999999", 10, Kind::invalid},
-    {"bytes=9223372036854775806-", kMax, Kind::partial, {{kMax - 1, 1}}},
-    {"bytes=-9223372036854775807", kMax, Kind::partial, {{0, kMax}}},
+    {"bytes=9223372036854775806-", int64Max, Kind::partial, {{int64Max - 1, 1}}},
+    {"bytes=-9223372036854775807", int64Max, Kind::partial, {{0, int64Max}}},
     // An empty file ignores a header that overlaps nothing.
     {"bytes=0-", 0, Kind::whole},
     {"bytes=5-9", 0, Kind::whole},
@@ -121,12 +121,12 @@ TEST_P(ParseRanges, Decides) {
   EXPECT_EQ(describe(decision.ranges), describe(c.ranges));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseRanges, testing::ValuesIn(kRangeCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ParseRanges, testing::ValuesIn(rangeCases));
 
 TEST(ContentRange, NamesFirstAndLastByte) {
   EXPECT_EQ(server::contentRange({0, 10}, 10), "bytes 0-9/10");
   EXPECT_EQ(server::contentRange({7, 3}, 10), "bytes 7-9/10");
-  EXPECT_EQ(server::contentRange({kMax - 1, 1}, kMax),
+  EXPECT_EQ(server::contentRange({int64Max - 1, 1}, int64Max),
             "bytes 9223372036854775806-9223372036854775806/9223372036854775807");
 }
 

@@ -55,13 +55,13 @@ TEST(TrayCore, ItemReferencesSurviveLaterAdditions) {
 
 TEST(TrayCore, IdentifiersDrawnConcurrentlyAreDistinct) {
   TrayCore core;
-  constexpr int kThreads = 8;
-  constexpr int kEach = 500;
-  std::array<std::vector<std::uint32_t>, kThreads> drawn;
+  constexpr int threadCount = 8;
+  constexpr int idsPerThread = 500;
+  std::array<std::vector<std::uint32_t>, threadCount> drawn;
   std::vector<std::thread> threads;
   for (auto& ids : drawn) {
     threads.emplace_back([&core, &ids] {
-      for (int i = 0; i < kEach; ++i) {
+      for (int i = 0; i < idsPerThread; ++i) {
         ids.push_back(i % 2 ? core.nextId() : core.addItem("x", "").id);
       }
     });
@@ -69,9 +69,9 @@ TEST(TrayCore, IdentifiersDrawnConcurrentlyAreDistinct) {
   for (auto& thread : threads) thread.join();
   std::set<std::uint32_t> all;
   for (const auto& ids : drawn) all.insert(ids.begin(), ids.end());
-  ASSERT_EQ(all.size(), std::size_t{kThreads * kEach});
+  ASSERT_EQ(all.size(), std::size_t{threadCount * idsPerThread});
   EXPECT_EQ(*all.begin(), 1u);
-  EXPECT_EQ(*all.rbegin(), std::uint32_t{kThreads * kEach});
+  EXPECT_EQ(*all.rbegin(), std::uint32_t{threadCount * idsPerThread});
 }
 
 TEST(TrayCore, DisableSetsTheFlag) {
@@ -180,7 +180,7 @@ TEST(TrayCore, OnlyUnknownIdentifiersAreLogged) {
 
 TEST(TrayCore, RacingQuitsRunTheSequenceOnceAndReturnAfterIt) {
   TrayCore core;
-  constexpr int kThreads = 8;
+  constexpr int threadCount = 8;
   std::atomic<int> runs{0};
   std::atomic<int> arrived{0};
   std::atomic<bool> finished{false};
@@ -188,12 +188,12 @@ TEST(TrayCore, RacingQuitsRunTheSequenceOnceAndReturnAfterIt) {
   const auto sequence = [&] {
     ++runs;
     // Stay inside until every caller is at the door, so they really race with it.
-    while (arrived.load() < kThreads) std::this_thread::yield();
+    while (arrived.load() < threadCount) std::this_thread::yield();
     finished = true;
   };
-  Latch start(kThreads);
+  Latch start(threadCount);
   std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i) {
+  for (int i = 0; i < threadCount; ++i) {
     threads.emplace_back([&] {
       start.arrive_and_wait();
       ++arrived;
