@@ -61,17 +61,16 @@ bool notModifiedSince(const http::Request& request, std::optional<std::int64_t> 
 }
 
 // An entity tag never matches and never parses as a date, so only an equal date keeps the range.
-// Without a time of ours no date can be one that we sent.
-bool ifRangeHolds(std::string_view value, std::optional<std::int64_t> seconds) {
-  if (!seconds) return false;
+// Unlike the other date conditions this one also holds for a file dated at the epoch.
+bool ifRangeHolds(std::string_view value, std::int64_t modifiedNs) {
   const auto date = http::parseHttpDate(value);
-  return date && *date == *seconds;
+  return date && *date == http::floorToSeconds(modifiedNs);
 }
 
-bool rangeApplies(const http::Request& request, std::optional<std::int64_t> seconds) {
+bool rangeApplies(const http::Request& request, std::int64_t modifiedNs) {
   const std::string_view ifRange = request.header("If-Range");
   if (request.header("Range").empty() || ifRange.empty() || !isGetOrHead(request)) return true;
-  return ifRangeHolds(ifRange, seconds);
+  return ifRangeHolds(ifRange, modifiedNs);
 }
 
 // If-Unmodified-Since counts only without If-Match.
@@ -94,7 +93,7 @@ ConditionOutcome evaluateConditions(const http::Request& request, std::int64_t m
   } else if (notModifiedSince(request, seconds)) {
     return {Precondition::notModified};
   }
-  return {Precondition::proceed, rangeApplies(request, seconds)};
+  return {Precondition::proceed, rangeApplies(request, modifiedNs)};
 }
 
 bool directoryNotModified(const http::Request& request, std::int64_t modifiedNs) {
