@@ -78,8 +78,10 @@ void BodyDecoder::step(unsigned char c) {
     // Trailer lines end as the head's field lines do, with LF or CRLF.
     case State::trailerStart:
       state_ = c == '\r' ? State::finalLf : c == '\n' ? State::done : State::trailer;
+      if (state_ == State::trailer) ++trailerSeen_;
       break;
     case State::trailer:
+      ++trailerSeen_;
       if (c == '\n') state_ = State::trailerStart;
       break;
     case State::finalLf:

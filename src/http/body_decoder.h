@@ -23,6 +23,9 @@ class BodyDecoder {
   bool failed() const { return state_ == State::failed; }
   // Payload bytes seen so far.
   std::int64_t payloadSeen() const { return seen_; }
+  // Payload bytes and bytes of trailer lines seen so far: what a limit on a body counts, so that
+  // an endless trailer meets it as an endless payload does.
+  std::int64_t contentSeen() const { return seen_ + trailerSeen_; }
   // Payload bytes still to come when the framing tells (Content-Length), else -1.
   std::int64_t knownRemaining() const;
 
@@ -61,6 +64,7 @@ class BodyDecoder {
   State state_ = State::done;
   std::int64_t remaining_ = 0;  // of the fixed body or the current chunk
   std::int64_t seen_ = 0;
+  std::int64_t trailerSeen_ = 0;  // bytes of trailer lines, not of the final empty line
   std::size_t lineLength_ = 0;
 };
 

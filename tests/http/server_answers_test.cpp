@@ -158,6 +158,10 @@ TEST(ServerAnswers, UnreadBodiesAreDroppedUpToTheLimit) {
       {"chunked past the limit",
        "POST /a HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedBody(262145),
        false},
+      {"trailer past the limit",
+       "POST /a HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nT: " +
+           std::string(262200, 'v') + "\r\n\r\n",
+       false},
       {"broken chunking", "POST /a HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
        false},
   };

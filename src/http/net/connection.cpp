@@ -296,12 +296,12 @@ asio::awaitable<bool> Connection::awaitMadeElsewhere(Answer& answer) {
 
 asio::awaitable<Connection::Drop> Connection::dropBody(BodyDecoder& body, std::int64_t knownLimit,
                                                        std::int64_t readLimit) {
-  const std::int64_t start = body.payloadSeen();
+  const std::int64_t start = body.contentSeen();
   for (;;) {
     if (body.knownRemaining() >= knownLimit) co_return Drop::tooLarge;
     in_.erase(0, body.feed(in_));
     if (body.failed()) co_return Drop::failed;
-    if (body.payloadSeen() - start > readLimit) co_return Drop::tooLarge;
+    if (body.contentSeen() - start > readLimit) co_return Drop::tooLarge;
     if (body.done()) co_return Drop::dropped;
     if (!co_await readMore()) co_return Drop::failed;
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "http/body_decoder.h"
 
@@ -65,6 +66,20 @@ TEST(BodyDecoder, ChunkedBodiesWholeAndInPieces) {
     EXPECT_EQ(whole.payloadSeen(), c.payload) << c.name;
     EXPECT_EQ(pieces.payloadSeen(), c.payload) << c.name;
     EXPECT_EQ(whole.knownRemaining(), 0) << c.name;
+  }
+}
+
+TEST(BodyDecoder, TrailerLinesCountAsContentAndTheFinalLineDoesNot) {
+  const std::pair<std::string, std::int64_t> cases[] = {
+      {"1\r\na\r\n0\r\nX-T: 1\r\nY: 2\r\n\r\n", 1 + 8 + 6},
+      {"0\r\nX: 1\n\n", 5},
+      {"3\r\nabc\r\n0\r\n\r\n", 3},
+  };
+  for (const auto& [wire, content] : cases) {
+    BodyDecoder decoder(chunked());
+    decoder.feed(wire);
+    EXPECT_TRUE(decoder.done()) << wire;
+    EXPECT_EQ(decoder.contentSeen(), content) << wire;
   }
 }
 
