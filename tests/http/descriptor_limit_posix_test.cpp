@@ -79,4 +79,37 @@ TEST_F(DescriptorLimit, AcceptBacksOffWhileExhaustedAndServesEveryoneAfterwards)
   EXPECT_EQ(late.read().body, "served");
 }
 
+// A pause that has grown starts again from the shortest once one connection gets through.
+TEST_F(DescriptorLimit, AnAcceptBetweenFailuresSetsThePauseBack) {
+  http::testing::TestServer server(
+      [](http::Answer& answer, const http::Request&) { answer.body = "served"; });
+  for (int i = 0; i < 12; ++i) sockets_.push_back(socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(server.port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+
+  testing::internal::CaptureStderr();
+  const rlim_t tight = testsupport::openDescriptors();
+  limitTo(tight);
+  const std::string request = "GET / HTTP/1.1\r\nHost: a\r\n\r\n";
+  for (int socket : sockets_) {
+    ASSERT_EQ(connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(send(socket, request.data(), request.size(), 0),
+              static_cast<ssize_t>(request.size()));
+  }
+  // The pauses of 5, 10, 20 and 40 ms are over by then; one more descriptor lets one accept
+  // through, and the next accept fails again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  limitTo(tight + 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved_), 0);
+
+  for (int socket : sockets_) EXPECT_NE(answerOn(socket).find("\r\n\r\nserved"), std::string::npos);
+  const std::string log = testing::internal::GetCapturedStderr();
+  const std::size_t grown = log.find("retrying in 40ms");
+  ASSERT_NE(grown, std::string::npos) << log;
+  EXPECT_NE(log.find("retrying in 5ms", grown), std::string::npos) << log;
+}
+
 }  // namespace

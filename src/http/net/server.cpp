@@ -111,13 +111,11 @@ asio::awaitable<void> Server::State::acceptLoop() {
           loops[next].io.get_executor(), asio::redirect_error(asio::use_awaitable, error));
       if (!error && !closing) {
         adoptNext(std::move(socket));
+        delay = std::chrono::milliseconds{0};
         error = acceptQueued();
       }
       if (closing) break;
-      if (!error) {
-        delay = std::chrono::milliseconds{0};
-        continue;
-      }
+      if (!error) continue;
       if (!net::isTemporaryAcceptError(error)) {
         result = acceptError(error);
         break;
