@@ -15,12 +15,31 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #endif
 
 namespace testsupport {
 
 inline bool onWindows() { return platform::nativePathStyle == platform::PathStyle::windows; }
+
+// Whether starting a program that does not exist fails at once here. Under qemu-user the child that
+// posix_spawn makes runs as a forked copy, so its failed exec goes unseen and the start "succeeds".
+inline constexpr const char* failedStartUnseen =
+    "this system does not report a program that fails to start";
+inline bool failedStartIsReported() {
+#ifdef _WIN32
+  return true;
+#else
+  char name[] = "/nonexistent/gmc-start-probe";
+  char* arguments[] = {name, nullptr};
+  pid_t child = 0;
+  const int code = posix_spawn(&child, name, nullptr, nullptr, arguments, environ);
+  if (code == 0) waitpid(child, nullptr, 0);
+  return code != 0;
+#endif
+}
 
 inline std::string utf8(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();

@@ -45,6 +45,7 @@ bool exists(const std::string& path) {
 }
 
 TEST(StartDetached, FailsWhenTheProgramIsNowhereOnPath) {
+  if (!testsupport::failedStartIsReported()) GTEST_SKIP() << testsupport::failedStartUnseen;
   TemporaryFolder empty;
   const ScopedEnvironmentVariable path("PATH", empty.path());
   const platform::Result<void> started =

@@ -105,6 +105,7 @@ TEST(Notice, ShowsNothingForATextHoldingAZeroCharacter) {
 
 TEST(Notice, OnADisplayADialogProgramShowsItUntilDismissed) {
   if (onWindows()) GTEST_SKIP() << "a real box would wait for a click";
+  if (!testsupport::failedStartIsReported()) GTEST_SKIP() << testsupport::failedStartUnseen;
   const std::string caption = "Ostrel GM Counter 1.0.0";
   const std::string text = "-- Line one <b>&amp;\\n\n\n  http://127.0.0.1:8012/gmc.html";
   struct Case {
@@ -138,6 +139,7 @@ TEST(Notice, OnADisplayADialogProgramShowsItUntilDismissed) {
 
 TEST(Notice, OnADisplayWithoutADialogProgramFallsBackToStandardError) {
   if (onWindows()) GTEST_SKIP() << "a real box would wait for a click";
+  if (!testsupport::failedStartIsReported()) GTEST_SKIP() << testsupport::failedStartUnseen;
   const NoDisplay none;
   const ScopedEnvironmentVariable display("DISPLAY", ":7");
   const FakeDialogs dialogs{};
@@ -167,6 +169,7 @@ TEST(OpenBrowser, HandsTheAddressToTheDesktopOpener) {
   const std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(seen, "http://127.0.0.1:8012/gmc.html");
 
+  if (!testsupport::failedStartIsReported()) GTEST_SKIP() << testsupport::failedStartUnseen;
   TemporaryFolder empty;
   const ScopedEnvironmentVariable path("PATH", empty.path());
   EXPECT_FALSE(shell::openBrowser("http://127.0.0.1:8012/gmc.html").ok());
