@@ -1,6 +1,7 @@
 // Persistent connections, pipelining and body framing on a live server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "http/server_support.h"
@@ -12,6 +13,9 @@ Handler echoPath() {
   return [](Answer& answer, const Request& request) {
     if (request.path == "/big") {
       answer.body = std::string(5000, 'x');
+    } else if (request.path.starts_with("/padded/")) {
+      // Short enough to leave with its head in one write.
+      answer.body = "path=" + request.path + std::string(2000 - 5 - request.path.size(), '.');
     } else if (request.path == "/declared") {
       answer.fields.set("Content-Length", "3");
       answer.body = "abc";
@@ -41,6 +45,39 @@ TEST(Connection, PipelinedRequestsAreAnsweredInOrder) {
     burst += "GET /" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
   client.send(burst);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(client.read().body, "path=/" + std::to_string(i));
+}
+
+// The client reads nothing until it has sent every request, so the answers fill the socket and
+// the server must finish each one before it reads on; the burst also reaches the server in reads
+// that end inside a head.
+TEST(Connection, PipelinedAnswersThatMeetAFullSocketStayWholeAndInOrder) {
+  TestServer server(echoPath());
+  Client client(server.port());
+  constexpr int count = 1000;
+  std::string burst;
+  for (int i = 0; i < count; ++i)
+    burst += "GET /padded/" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  client.send(burst);
+  for (int i = 0; i < count; ++i) {
+    const std::string path = "/padded/" + std::to_string(i);
+    Response response = client.read();
+    ASSERT_EQ(response.body, "path=" + path + std::string(2000 - 5 - path.size(), '.'));
+  }
+  client.send("GET /a HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(client.read().body, "path=/a");
+}
+
+TEST(Connection, HeadArrivingInPiecesIsAnsweredAndTheNextServed) {
+  TestServer server(echoPath());
+  Client client(server.port());
+  const std::string request = "GET /a HTTP/1.1\r\nHost: x\r\n\r\n";
+  for (std::size_t cut : {std::size_t{1}, request.size() / 2, request.size() - 1}) {
+    client.send(request.substr(0, cut));
+    EXPECT_TRUE(client.staysOpenIdle(std::chrono::milliseconds(50)));
+    client.send(request.substr(cut) + "GET /b HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(client.read().body, "path=/a");
+    EXPECT_EQ(client.read().body, "path=/b");
+  }
 }
 
 TEST(Connection, LongUnmeasuredBodyIsChunkedOnHttp11) {

@@ -7,6 +7,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,10 +45,32 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
  private:
   enum class Drop { dropped, tooLarge, failed };
+  enum class Received { some, wouldBlock, failed };
+  // How far serving at once took a request.
+  enum class Step { answered, ended, handedOver };
+  // A request taken from the input and given to the handler, not yet answered.
+  struct Taken {
+    HeadError error = HeadError::none;  // the head was not taken
+    bool handled = false;               // false when the handler failed
+    Answer answer;
+    Exchange exchange;
+    BodyDecoder body;
+  };
 
   void waitForRequest();
   void end();
-  asio::awaitable<bool> serveArrived();
+  void serveArrived();
+  Step serveAtOnce();
+  Step answerAtOnce(const Answer& answer, const Exchange& exchange);
+  static bool answersAtOnce(const Taken& taken);
+  Step handOver(asio::awaitable<bool> rest);
+  void report(const std::exception_ptr& failure);
+  asio::awaitable<bool> writeRest(std::string rest, bool complete, AnswerPlan plan);
+  bool keepsOpen(bool complete, const AnswerPlan& plan);
+  Received receive();
+  HeadScan scanIn(std::size_t& resume);
+  Taken take(std::size_t headLength);
+  asio::awaitable<bool> finish(Taken taken);
   asio::awaitable<bool> serveOne();
   asio::awaitable<std::optional<std::size_t>> readHead();
   asio::awaitable<bool> readMore();
@@ -58,6 +81,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   asio::awaitable<bool> writeRegion(Outbox& out, const FileRegion& region);
   asio::awaitable<bool> sendRegion(Outbox& out, const FileRegion& region);
   asio::awaitable<bool> writeAll(std::string_view data, bool more = false);
+  asio::awaitable<bool> writeFromScratch(std::string& pending, std::string_view scratchBytes);
   asio::awaitable<void> lingerAndClose();
   bool callHandler(Answer& answer, const Request& request);
   asio::awaitable<bool> awaitMadeElsewhere(Answer& answer);
