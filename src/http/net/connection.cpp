@@ -121,8 +121,8 @@ void Connection::serveArrived() {
       if (step == Step::handedOver) return;
       if (step == Step::ended) break;
     }
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "http: connection from %s failed: %s\n", peer_.c_str(), failure.what());
+  } catch (...) {
+    report(std::current_exception());
   }
   end();
 }
