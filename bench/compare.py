@@ -27,7 +27,7 @@ ARGUMENTS.add_argument("--quick", action="store_true", help="one short round")
 ARGUMENTS.add_argument("--launcher", default=os.path.join(ROOT, "build/linux/ostrel-gmc"))
 ARGUMENTS.add_argument("--windows", default=os.path.join(ROOT, "build/windows/ostrel-gmc.exe"))
 ARGUMENTS.add_argument("--ceiling", default=os.path.join(ROOT, "build/linux/bench/ceiling"))
-ARGUMENTS.add_argument("--only", choices=("loads", "saturated", "idle"),
+ARGUMENTS.add_argument("--only", choices=("loads", "saturated", "idle", "syscalls", "freshness"),
                        help="one group of side-by-side figures, without the launcher's own")
 ARGUMENTS.add_argument("--rounds", type=int, default=3, help="rounds of each load")
 ARGUMENTS.add_argument("--server-cores", default="1-4", help="cores every server is pinned to")
@@ -384,7 +384,8 @@ def thread_stats(pid):
     return cpu_ns, switches
 
 
-def wrk(port, path, threads, connections, seconds=SECONDS):
+def wrk_totals(port, path, threads, connections, seconds=SECONDS):
+    """Requests answered, bytes received and the seconds it took."""
     out = subprocess.run(client_command(
                              ["wrk", "-t%d" % threads, "-c%d" % connections, "-d%ds" % seconds,
                               "-s", os.path.join(ROOT, "bench/wrk_summary.lua"),
@@ -394,7 +395,12 @@ def wrk(port, path, threads, connections, seconds=SECONDS):
     requests, wire_bytes, micros, errors = map(int, line.split()[1:])
     if errors:
         raise RuntimeError("wrk saw %d errors on port %d %s" % (errors, port, path))
-    return requests / (micros / 1e6), wire_bytes / (micros / 1e6)
+    return requests, wire_bytes, micros / 1e6
+
+
+def wrk(port, path, threads, connections, seconds=SECONDS):
+    requests, wire_bytes, seconds = wrk_totals(port, path, threads, connections, seconds)
+    return requests / seconds, wire_bytes / seconds
 
 
 def first_answer_wait(port):
@@ -564,6 +570,116 @@ def idle_rounds(base, www, results):
                 idle_round(server_class, base, www))
 
 
+SYSCALL_LOADS = (("small", "/1k.bin"), ("medium", "/64k.bin"))
+SYSCALL_SHARE = 0.05  # calls per request below this (set-up, the odd accept) are left out
+
+
+def thread_ids(pids):
+    return [int(task) for pid in pids for task in os.listdir("/proc/%d/task" % pid)]
+
+
+def traced_calls(server, path):
+    """System calls per request of every thread of `server` while wrk -t4 -c64 loads `path`.
+    strace slows the server down, so only the counts mean something, not the time."""
+    out = os.path.join(tempfile.gettempdir(), "gmc-syscalls-%d" % os.getpid())
+    attach = [arg for tid in thread_ids(server.pids()) for arg in ("-p", str(tid))]
+    tracer = subprocess.Popen(["strace", "-c", "-f", "-o", out] + attach,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1)  # attached to every thread
+        requests = wrk_totals(server.port, path, 4, 64, seconds=2)[0]
+    finally:
+        tracer.send_signal(signal.SIGINT)
+        tracer.wait(timeout=30)
+    calls = {}
+    with open(out) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) >= 5 and fields[0][0].isdigit() and fields[-1] != "total":
+                calls[fields[-1]] = int(fields[3])
+    os.remove(out)
+    return {name: count / requests for name, count in calls.items()}
+
+
+def syscall_rounds(base, www, results):
+    """One traced load per server and file, after a warm-up (the files are then in every cache)."""
+    servers = side_by_side(base, www, PEERS)
+    try:
+        for server in servers:
+            for key, path in SYSCALL_LOADS:
+                wrk(server.port, path, 4, 64, seconds=1)
+                results[(server.name, "calls-" + key)] = traced_calls(server, path)
+    finally:
+        for server in servers:
+            server.stop()
+
+
+def print_syscalls(results):
+    names = ("launcher",) + tuple(peer.name for peer in PEERS)
+    for key, path in SYSCALL_LOADS:
+        per_server = [results[(name, "calls-" + key)] for name in names]
+        calls = sorted({call for counts in per_server for call, share in counts.items()
+                        if share >= SYSCALL_SHARE})
+        print("\n| system calls per request, %s, wrk -t4 -c64 | %s |" % (path, " | ".join(names)))
+        print("|---|" + "---:|" * len(names))
+        for call in calls + ["all"]:
+            cells = ["%.2f" % (sum(counts.values()) if call == "all" else counts.get(call, 0))
+                     for counts in per_server]
+            print("| %s | %s |" % (call, " | ".join(cells)))
+
+
+FRESHNESS_TRIALS = 20
+
+
+def stale_answers(server, www, change):
+    """Of FRESHNESS_TRIALS GETs, each made right after `change` wrote new bytes into a file that
+    the request before had fetched, how many answered with other bytes."""
+    path = os.path.join(www, "changing.bin")
+    stale = 0
+    for trial in range(FRESHNESS_TRIALS):
+        fetch(server.port, "/changing.bin")
+        new = os.urandom(1000 + trial)
+        change(path, new)
+        if fetch(server.port, "/changing.bin")[2] != new:
+            stale += 1
+    return stale
+
+
+def replace_file(path, data):
+    with open(path + ".new", "wb") as f:
+        f.write(data)
+    os.replace(path + ".new", path)
+
+
+def rewrite_file(path, data):
+    with open(path, "r+b") as f:
+        f.truncate(0)
+        f.write(data)
+
+
+def freshness_rounds(base, www, results):
+    with open(os.path.join(www, "changing.bin"), "wb") as f:
+        f.write(os.urandom(999))
+    servers = side_by_side(base, www, PEERS)
+    try:
+        for server in servers:
+            results[(server.name, "stale-replaced")] = stale_answers(server, www, replace_file)
+            results[(server.name, "stale-rewritten")] = stale_answers(server, www, rewrite_file)
+    finally:
+        for server in servers:
+            server.stop()
+
+
+def print_freshness(results):
+    names = ("launcher",) + tuple(peer.name for peer in PEERS)
+    print("\n| stale answers of %d, a GET right after the file changed | %s |" % (
+        FRESHNESS_TRIALS, " | ".join(names)))
+    print("|---|" + "---:|" * len(names))
+    for title, key in (("replaced (a new file renamed over it)", "stale-replaced"),
+                       ("rewritten in place (truncated, then written)", "stale-rewritten")):
+        print("| %s | %s |" % (title, " | ".join(str(results[(name, key)]) for name in names)))
+
+
 def start_times(base, www, count):
     request = b"GET /gmc.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
     times = []
@@ -615,7 +731,8 @@ ROWS = [("1 KiB file, wrk -t4 -c64 (requests/s)", "small", 1),
         ("fresh client's wait for its first 200 under that load (ms)", "wait10k", 1000),
         ("10,000 idle keep-alive connections (extra MiB)", "idle10k", 1 / 1024)]
 LOWER_IS_BETTER = ("settle10k", "wait10k", "idle10k")
-GROUPS = {"loads": load_rounds, "saturated": saturated_rounds, "idle": idle_rounds}
+GROUPS = {"loads": load_rounds, "saturated": saturated_rounds, "idle": idle_rounds,
+          "syscalls": syscall_rounds, "freshness": freshness_rounds}
 COLUMNS = ("launcher",) + tuple(peer.name for peer in PEERS) + ("ceiling",)
 
 
@@ -682,7 +799,12 @@ def main():
     print("\ncores: %d; launcher serving threads and nginx workers: %d; rounds: %d, %d s per load;"
           " RLIMIT_NOFILE %d" % (CORES, serving_threads(), ROUNDS, SECONDS, limit))
     print("load average at the end: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
-    print_side_by_side(results)
+    if any(("launcher", key) in results for _, key, _ in ROWS):
+        print_side_by_side(results)
+    if ("launcher", "calls-small") in results:
+        print_syscalls(results)
+    if ("launcher", "stale-replaced") in results:
+        print_freshness(results)
     if not OPTIONS.only:
         print_launcher_alone(starts, idle)
 
