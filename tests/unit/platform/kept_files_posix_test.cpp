@@ -34,6 +34,15 @@ std::string contentOf(const platform::File& file) {
   return count ? std::string(buffer, *count) : "(failed)";
 }
 
+// The watcher lets go on its own thread; this waits for it, but not for ever.
+bool letGoSoon(const std::weak_ptr<const platform::File>& kept) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!kept.expired() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return kept.expired();
+}
+
 class KeptFilesTest : public testing::Test {
  protected:
   TemporaryFolder folder_;
@@ -88,17 +97,10 @@ TEST_F(KeptFilesTest, AFileThePathNoLongerNamesAsItWasIsLetGo) {
     const std::weak_ptr<const platform::File> kept = openAndKeep(path);
     c.change(testsupport::fromUtf8(path));
     EXPECT_FALSE(platform::reuseKeptFile(path).has_value()) << c.name;
-    EXPECT_TRUE(kept.expired()) << c.name << ": still open";
+    // The watcher may have taken the file just before the request did, and closes it a moment
+    // later.
+    EXPECT_TRUE(letGoSoon(kept)) << c.name << ": still open";
   }
-}
-
-// The watcher lets go on its own thread; this waits for it, but not for ever.
-bool letGoSoon(const std::weak_ptr<const platform::File>& kept) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!kept.expired() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return kept.expired();
 }
 
 // Without a request to its path, a removed or replaced file would keep its disk space for as long
