@@ -297,6 +297,7 @@ class Ceiling(Peer):
 
 
 PEERS = (Nginx, Lighttpd, H2o)
+SERVER_NAMES = ("launcher",) + tuple(peer.name for peer in PEERS)
 
 
 def keep_alive_answer(port, path):
@@ -615,13 +616,13 @@ def syscall_rounds(base, www, results):
 
 
 def print_syscalls(results):
-    names = ("launcher",) + tuple(peer.name for peer in PEERS)
     for key, path in SYSCALL_LOADS:
-        per_server = [results[(name, "calls-" + key)] for name in names]
+        per_server = [results[(name, "calls-" + key)] for name in SERVER_NAMES]
         calls = sorted({call for counts in per_server for call, share in counts.items()
                         if share >= SYSCALL_SHARE})
-        print("\n| system calls per request, %s, wrk -t4 -c64 | %s |" % (path, " | ".join(names)))
-        print("|---|" + "---:|" * len(names))
+        print("\n| system calls per request, %s, wrk -t4 -c64 | %s |" % (
+            path, " | ".join(SERVER_NAMES)))
+        print("|---|" + "---:|" * len(SERVER_NAMES))
         for call in calls + ["all"]:
             cells = ["%.2f" % (sum(counts.values()) if call == "all" else counts.get(call, 0))
                      for counts in per_server]
@@ -671,13 +672,13 @@ def freshness_rounds(base, www, results):
 
 
 def print_freshness(results):
-    names = ("launcher",) + tuple(peer.name for peer in PEERS)
     print("\n| stale answers of %d, a GET right after the file changed | %s |" % (
-        FRESHNESS_TRIALS, " | ".join(names)))
-    print("|---|" + "---:|" * len(names))
+        FRESHNESS_TRIALS, " | ".join(SERVER_NAMES)))
+    print("|---|" + "---:|" * len(SERVER_NAMES))
     for title, key in (("replaced (a new file renamed over it)", "stale-replaced"),
                        ("rewritten in place (truncated, then written)", "stale-rewritten")):
-        print("| %s | %s |" % (title, " | ".join(str(results[(name, key)]) for name in names)))
+        cells = [str(results[(name, key)]) for name in SERVER_NAMES]
+        print("| %s | %s |" % (title, " | ".join(cells)))
 
 
 def start_times(base, www, count):
@@ -733,7 +734,7 @@ ROWS = [("1 KiB file, wrk -t4 -c64 (requests/s)", "small", 1),
 LOWER_IS_BETTER = ("settle10k", "wait10k", "idle10k")
 GROUPS = {"loads": load_rounds, "saturated": saturated_rounds, "idle": idle_rounds,
           "syscalls": syscall_rounds, "freshness": freshness_rounds}
-COLUMNS = ("launcher",) + tuple(peer.name for peer in PEERS) + ("ceiling",)
+COLUMNS = SERVER_NAMES + ("ceiling",)
 
 
 def print_side_by_side(results):
