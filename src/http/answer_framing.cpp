@@ -15,16 +15,18 @@
 namespace http {
 namespace {
 
-// The handler's fields that framing looks at, found in one pass over them. Fields::set keeps one
-// field per name, so the first of a name is the only one.
-struct FramingFields {
-  const std::string* contentLength = nullptr;
-  const std::string* transferEncoding = nullptr;
-  const std::string* contentType = nullptr;
-  const std::string* contentEncoding = nullptr;
-  const std::string* connection = nullptr;
-  bool date = false;
+// The handler's fields that framing looks at.
+enum class Framed {
+  connection,
+  contentType,
+  contentLength,
+  contentEncoding,
+  transferEncoding,
+  date
 };
+constexpr std::size_t framedCount = 6;
+// The index of a name that framing does not look at.
+constexpr std::size_t notFramed = framedCount;
 
 // Handlers spell names in their canonical form, which a compare of fixed length finds at once; the
 // case-blind compare catches any other spelling.
@@ -32,70 +34,69 @@ bool isName(std::string_view name, std::string_view canonical) {
   return name == canonical || platform::equalsIgnoreCase(name, canonical);
 }
 
+constexpr std::size_t index(Framed framed) { return static_cast<std::size_t>(framed); }
+
 // Names of different length are told apart without a comparison.
-const std::string** slotFor(FramingFields& found, std::string_view name) {
+std::size_t framedField(std::string_view name) {
   switch (name.size()) {
+    case 4:
+      return isName(name, "Date") ? index(Framed::date) : notFramed;
     case 10:
-      return isName(name, "Connection") ? &found.connection : nullptr;
+      return isName(name, "Connection") ? index(Framed::connection) : notFramed;
     case 12:
-      return isName(name, "Content-Type") ? &found.contentType : nullptr;
+      return isName(name, "Content-Type") ? index(Framed::contentType) : notFramed;
     case 14:
-      return isName(name, "Content-Length") ? &found.contentLength : nullptr;
+      return isName(name, "Content-Length") ? index(Framed::contentLength) : notFramed;
     case 16:
-      return isName(name, "Content-Encoding") ? &found.contentEncoding : nullptr;
+      return isName(name, "Content-Encoding") ? index(Framed::contentEncoding) : notFramed;
     case 17:
-      return isName(name, "Transfer-Encoding") ? &found.transferEncoding : nullptr;
+      return isName(name, "Transfer-Encoding") ? index(Framed::transferEncoding) : notFramed;
     default:
-      return nullptr;
+      return notFramed;
   }
 }
 
-FramingFields framingFields(const Fields& fields) {
-  FramingFields found;
-  for (const Field& field : fields.all()) {
-    if (const std::string** slot = slotFor(found, field.name)) {
-      if (!*slot) *slot = &field.value;
-    } else if (field.name.size() == 4 && isName(field.name, "Date")) {
-      found.date = true;
+// The FramingField bit of each framed field that the plan may leave out, 0 for the others.
+constexpr unsigned droppableBits[framedCount + 1] = {FramingField::connection,
+                                                     FramingField::contentType,
+                                                     FramingField::contentLength,
+                                                     0,
+                                                     FramingField::transferEncoding,
+                                                     0,
+                                                     0};
+
+// The values of the framed fields, found in one pass over the handler's. Fields::set keeps one
+// field per name, so the first of a name is the only one.
+struct FramingFields {
+  explicit FramingFields(const Fields& fields) {
+    for (const Field& field : fields.all()) {
+      const std::size_t framed = framedField(field.name);
+      if (framed != notFramed && !values[framed]) values[framed] = &field.value;
     }
   }
-  return found;
-}
-
-// The FramingField bit of a field the plan may leave out, 0 for any other.
-unsigned droppableBit(std::string_view name) {
-  switch (name.size()) {
-    case 10:
-      return isName(name, "Connection") ? FramingField::connection : 0;
-    case 12:
-      return isName(name, "Content-Type") ? FramingField::contentType : 0;
-    case 14:
-      return isName(name, "Content-Length") ? FramingField::contentLength : 0;
-    case 17:
-      return isName(name, "Transfer-Encoding") ? FramingField::transferEncoding : 0;
-    default:
-      return 0;
+  const std::string* operator[](Framed framed) const { return values[index(framed)]; }
+  // The FramingField bits of the fields the handler set.
+  unsigned present() const {
+    unsigned bits = 0;
+    for (std::size_t framed = 0; framed < framedCount; ++framed) {
+      if (values[framed]) bits |= droppableBits[framed];
+    }
+    return bits;
   }
-}
 
-// The FramingField bits of the fields the handler set.
-unsigned presentFields(const FramingFields& found) {
-  return (found.contentLength ? FramingField::contentLength : 0) |
-         (found.transferEncoding ? FramingField::transferEncoding : 0) |
-         (found.contentType ? FramingField::contentType : 0) |
-         (found.connection ? FramingField::connection : 0);
-}
+  const std::string* values[framedCount] = {};
+};
 
 LengthDecision lengthFor(const Answer& answer, const FramingFields& found, bool bodyAllowed,
                          const Exchange& exchange) {
   if (!bodyAllowed) return {};
-  if (found.contentLength) {
-    if (auto length = platform::parseDecimal(trimBlanks(*found.contentLength))) {
+  if (found[Framed::contentLength]) {
+    if (auto length = platform::parseDecimal(trimBlanks(*found[Framed::contentLength]))) {
       return {*length, true};
     }
   }
   const std::int64_t size = answer.body.size();
-  if (!found.transferEncoding && size <= static_cast<std::int64_t>(largestMeasuredBody) &&
+  if (!found[Framed::transferEncoding] && size <= static_cast<std::int64_t>(largestMeasuredBody) &&
       (!exchange.head || size > 0)) {
     return {size, false};
   }
@@ -106,15 +107,17 @@ BodyMode modeFor(const FramingFields& found, bool bodyAllowed, const Exchange& e
                  std::int64_t length) {
   if (exchange.head || !bodyAllowed) return BodyMode::none;
   if (length >= 0) return BodyMode::exact;
-  const bool identity = found.transferEncoding != nullptr &&
-                        platform::equalsIgnoreCase(trimBlanks(*found.transferEncoding), "identity");
+  const bool identity =
+      found[Framed::transferEncoding] != nullptr &&
+      platform::equalsIgnoreCase(trimBlanks(*found[Framed::transferEncoding]), "identity");
   return exchange.version.atLeast11() && !identity ? BodyMode::chunked : BodyMode::untilClose;
 }
 
 ConnectionDecision connectionFor(const Answer& answer, const FramingFields& found, bool bodyAllowed,
                                  const Exchange& exchange, const LengthDecision& length,
                                  BodyMode mode) {
-  const bool handlerCloses = found.connection != nullptr && hasToken(*found.connection, "close");
+  const bool handlerCloses =
+      found[Framed::connection] != nullptr && hasToken(*found[Framed::connection], "close");
   bool close = exchange.mustClose || exchange.wantsClose || exchange.bodyTooLarge ||
                answer.closeConnection || handlerCloses || mode == BodyMode::untilClose;
   bool keepAlive10 = false;
@@ -125,10 +128,11 @@ ConnectionDecision connectionFor(const Answer& answer, const FramingFields& foun
   }
   ConnectionDecision decision;
   decision.close = close;
+  decision.linger = close && exchange.bodyUnread;
   if (close && !handlerCloses) {
     decision.dropHandlerField = true;
     if (exchange.version.atLeast11() || exchange.bodyTooLarge) decision.field = "close";
-  } else if (keepAlive10 && found.connection == nullptr) {
+  } else if (keepAlive10 && found[Framed::connection] == nullptr) {
     decision.field = "keep-alive";
   }
   return decision;
@@ -156,7 +160,9 @@ class KeptFields {
     if (count > std::size(room_)) spill_.resize(count);
     list_ = count > std::size(room_) ? spill_.data() : room_;
     for (const Field& field : fields.all()) {
-      if (dropped == 0 || (droppableBit(field.name) & dropped) == 0) list_[size_++] = &field;
+      if (dropped == 0 || (droppableBits[framedField(field.name)] & dropped) == 0) {
+        list_[size_++] = &field;
+      }
     }
     sortByName();
   }
@@ -244,34 +250,29 @@ class HeadWriter {
 
 }  // namespace
 
-Exchange exchangeFor(const Request& request) {
-  Exchange exchange;
-  exchange.head = request.method == "HEAD";
-  exchange.version = request.version;
-  // Every "Connection" line counts: repeated lines form one list.
-  bool keepAlive = false;
-  for (const Field& field : request.headers) {
-    if (!platform::equalsIgnoreCase(field.name, "Connection")) continue;
-    exchange.wantsClose = exchange.wantsClose || hasToken(field.value, "close");
-    keepAlive = keepAlive || hasToken(field.value, "keep-alive");
-  }
-  exchange.wantsKeepAlive10 = !exchange.version.atLeast11() && keepAlive;
-  return exchange;
-}
-
 AnswerPlan planAnswer(const Answer& answer, const Exchange& exchange) {
-  const FramingFields found = framingFields(answer.fields);
+  const FramingFields found(answer.fields);
   AnswerPlan plan;
   plan.bodyAllowed = bodyAllowedForStatus(answer.status);
   plan.length = lengthFor(answer, found, plan.bodyAllowed, exchange);
   plan.mode = modeFor(found, plan.bodyAllowed, exchange, plan.length.length);
   plan.connection =
       connectionFor(answer, found, plan.bodyAllowed, exchange, plan.length, plan.mode);
-  const bool encoded = found.contentEncoding != nullptr && !found.contentEncoding->empty();
-  plan.sniff = plan.bodyAllowed && !found.contentType && !encoded && !found.transferEncoding;
-  plan.addDate = !found.date;
-  plan.dropped = droppedFields(plan, answer.status) & presentFields(found);
+  const bool encoded =
+      found[Framed::contentEncoding] != nullptr && !found[Framed::contentEncoding]->empty();
+  plan.sniff = plan.bodyAllowed && !found[Framed::contentType] && !encoded &&
+               !found[Framed::transferEncoding];
+  plan.addDate = !found[Framed::date];
+  plan.dropped = droppedFields(plan, answer.status) & found.present();
   return plan;
+}
+
+bool closesConnection(const Answer& answer, const Exchange& exchange) {
+  const FramingFields found(answer.fields);
+  const bool bodyAllowed = bodyAllowedForStatus(answer.status);
+  const LengthDecision length = lengthFor(answer, found, bodyAllowed, exchange);
+  const BodyMode mode = modeFor(found, bodyAllowed, exchange, length.length);
+  return connectionFor(answer, found, bodyAllowed, exchange, length, mode).close;
 }
 
 std::string renderHead(const Answer& answer, const Exchange& exchange, const AnswerPlan& plan,

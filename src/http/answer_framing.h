@@ -1,12 +1,15 @@
 // How an answer goes onto the wire: status line, field order, the fields the server adds, how the
 // body is delimited and whether the connection stays open. Pure: the connection supplies the date
-// text and the sniffed type. Every decision is made once, in planAnswer; renderHead only renders.
+// text and the sniffed type. Every decision is made once, in planAnswer, after the request body is
+// dealt with (closesConnection tells beforehand whether dropping it keeps the connection);
+// renderHead only renders.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "http/exchange.h"
 #include "http/message.h"
 
 namespace http {
@@ -14,18 +17,6 @@ namespace http {
 // The largest body that the handler leaves unmeasured and that still gets a computed
 // Content-Length; a longer one is chunked or ends with the connection.
 inline constexpr std::size_t largestMeasuredBody = 2048;
-
-// What the answer depends on besides the handler's own answer.
-struct Exchange {
-  bool head = false;  // HEAD request
-  HttpVersion version;
-  bool wantsClose = false;        // "Connection: close" in the request
-  bool wantsKeepAlive10 = false;  // an HTTP/1.0 request asking for keep-alive
-  bool mustClose = false;         // the connection cannot carry another request
-  bool bodyTooLarge = false;      // an unread request body too long to drop
-};
-
-Exchange exchangeFor(const Request& request);
 
 // The body's length as the answer declares it: the handler's valid Content-Length; else the body's
 // own size up to largestMeasuredBody (for HEAD only when the handler wrote something); never when
@@ -46,6 +37,9 @@ enum class BodyMode {
 // Whether the connection ends after the answer, and what the Connection field says of it.
 struct ConnectionDecision {
   bool close = false;
+  // The close leaves request bytes unread, so it lingers: the sending side is shut and what still
+  // arrives is read and dropped for a while, so that the peer reads the answer instead of a reset.
+  bool linger = false;
   // The server's own Connection field, "close" or "keep-alive"; empty when it adds none.
   std::string_view field;
   // A handler's Connection field gives way to the server's closing.
@@ -74,7 +68,10 @@ struct AnswerPlan {
 
 AnswerPlan planAnswer(const Answer& answer, const Exchange& exchange);
 
-// The status line, the handler's fields in their order but for the dropped ones, the server's
+// Whether the connection would end after the answer: planAnswer's connection decision alone.
+bool closesConnection(const Answer& answer, const Exchange& exchange);
+
+// The status line, the handler's fields sorted by name but for the dropped ones, the server's
 // fields and the empty line. `sniffedType` is the Content-Type to add when the plan sniffs, empty
 // for none. Room is kept behind the head for a small exact body that leaves in the same write.
 std::string renderHead(const Answer& answer, const Exchange& exchange, const AnswerPlan& plan,

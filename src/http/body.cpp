@@ -1,8 +1,22 @@
 #include "http/body.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace http {
+
+std::size_t readRegion(const FileRegion& region, std::int64_t skip, char* into, std::size_t size) {
+  size = static_cast<std::size_t>(std::min<std::int64_t>(
+      static_cast<std::int64_t>(size), std::max<std::int64_t>(region.length - skip, 0)));
+  std::size_t filled = 0;
+  while (filled < size) {
+    auto count = region.file->readAt(region.offset + skip + static_cast<std::int64_t>(filled),
+                                     into + filled, size - filled);
+    if (!count || *count == 0) break;
+    filled += *count;
+  }
+  return filled;
+}
 
 void Body::append(std::string bytes) {
   if (bytes.empty()) return;

@@ -2,6 +2,7 @@
 // fills it; the connection writes it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,11 @@ struct FileRegion {
   std::int64_t offset = 0;
   std::int64_t length = 0;
 };
+
+// Reads up to `size` bytes of the region, starting `skip` bytes into it: fewer only where the file
+// ends early or fails, so that what was read can still be sent. Every reader of a region reads
+// through here.
+std::size_t readRegion(const FileRegion& region, std::int64_t skip, char* into, std::size_t size);
 
 // Bytes that many answers send at once without a copy each, such as a big folder's listing.
 struct SharedBytes {

@@ -5,24 +5,6 @@
 #include "http/sniff.h"
 
 namespace http {
-namespace {
-
-// Appends up to `want` bytes of the region; false when the file gave fewer.
-bool readRegion(const FileRegion& region, std::size_t want, std::string& out) {
-  std::size_t filled = 0;
-  const std::size_t start = out.size();
-  out.resize(start + want);
-  while (filled < want) {
-    auto count = region.file->readAt(region.offset + static_cast<std::int64_t>(filled),
-                                     out.data() + start + filled, want - filled);
-    if (!count || *count == 0) break;
-    filled += *count;
-  }
-  out.resize(start + filled);
-  return filled == want;
-}
-
-}  // namespace
 
 std::string readSniffBytes(const Body& body) {
   std::string start;
@@ -34,8 +16,11 @@ std::string readSniffBytes(const Body& body) {
       start.append(*shared->bytes, 0, room);
     } else {
       const auto& region = std::get<FileRegion>(segment);
-      const auto want = static_cast<std::size_t>(std::min<std::int64_t>(region.length, room));
-      if (!readRegion(region, want, start)) break;
+      const std::size_t at = start.size();
+      start.resize(at + room);
+      const std::size_t read = readRegion(region, 0, start.data() + at, room);
+      start.resize(at + read);
+      if (read < room && static_cast<std::int64_t>(read) < region.length) break;
     }
     if (start.size() == sniffBytes) break;
   }

@@ -85,6 +85,59 @@ TEST_F(FileBody, AFileLargerThanTheSocketTakesIsSentWhole) {
   EXPECT_TRUE(client.staysOpenIdle(std::chrono::milliseconds(100)));
 }
 
+// Every way a piece goes out (copied behind the head, sent from memory where it lies, from the
+// file, through the scratch buffer), declared or chunked, with a reader that lets the socket fill
+// first, so that each of them stops and goes on where it stopped.
+TEST_F(FileBody, EveryKindOfPieceGoesOnWhereAFullSocketStoppedIt) {
+  content_.resize(16 << 20);
+  for (std::size_t i = 0; i < content_.size(); ++i) content_[i] = static_cast<char>('a' + i % 23);
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << content_;
+  const std::string big(8 << 20, 'm');
+  struct Case {
+    const char* name;
+    std::vector<Piece> pieces;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"bytes sent where they lie", {{big, 0, 0}, {big, 0, 0}}, big + big},
+      {"a region from the file",
+       {{"<", 5, 900000}, {">", 0, 0}},
+       std::string("<").append(content_, 5, 900000).append(">")},
+      {"a region through the scratch buffer", {{"", 3, (16 << 20) - 3}}, content_.substr(3)},
+      {"all of them in turn",
+       {{"a", 1, 10}, {big, 100, 12000000}, {"z", 0, 3000}},
+       std::string("a")
+           .append(content_, 1, 10)
+           .append(big)
+           .append(content_, 100, 12000000)
+           .append("z")
+           .append(content_, 0, 3000)},
+  };
+  for (const Case& c : cases) {
+    for (const bool declared : {true, false}) {
+      TestServer server(serving(c.pieces, declared ? std::to_string(c.expected.size()) : ""));
+      Client client(server.port());
+      client.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      Response response = client.read();
+      EXPECT_EQ(response.chunked, !declared) << c.name;
+      EXPECT_EQ(response.body.size(), c.expected.size()) << c.name << " declared " << declared;
+      EXPECT_TRUE(response.body == c.expected) << c.name << " declared " << declared;
+      client.send("HEAD / HTTP/1.1\r\nHost: a\r\n\r\n");
+      EXPECT_EQ(client.read(true).statusLine(), "HTTP/1.1 200 OK") << c.name;
+    }
+  }
+}
+
+TEST_F(FileBody, ADeclaredLengthShorterThanTheBodyIsAllThatGoes) {
+  TestServer server(serving({{"0123456789", 0, 250000}}, "100005"));
+  Client client(server.port());
+  client.send("GET / HTTP/1.1\r\nHost: a\r\n\r\nGET / HTTP/1.1\r\nHost: a\r\n\r\n");
+  const std::string expected = std::string("0123456789").append(content_, 0, 99995);
+  EXPECT_EQ(client.read().body, expected);
+  EXPECT_EQ(client.read().body, expected) << "the next answer starts where the length ends";
+}
+
 TEST_F(FileBody, BytesBetweenFileRegions) {
   std::vector<Piece> pieces = {
       {"--b\r\n\r\n", 10, 5}, {"\r\n--b\r\n\r\n", 299990, 10}, {"\r\n--b--\r\n", 0, 0}};

@@ -2,7 +2,12 @@
 // and failing handlers.
 #include <gtest/gtest.h>
 
+#include <asio/connect.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
 #include <string>
+#include <thread>
 
 #include "http/request_head.h"
 #include "http/router.h"
@@ -53,6 +58,65 @@ TEST(ServerAnswers, OversizedHeadGets431AndTheServerEndsTheConnection) {
   client.send("GET / HTTP/1.1\r\nHost: a\r\nX-Long: " + std::string(maxHeadBytes, 'a'));
   EXPECT_EQ(client.readUntilClose(), "HTTP/1.1 431 Request Header Fields Too Large" + errorBlock +
                                          "431 Request Header Fields Too Large");
+}
+
+// Sends `head` and `body` from a thread of its own while it reads the answer: the bytes read and
+// the error that ended the reading.
+std::pair<std::string, asio::error_code> uploadWhileReading(std::uint16_t port,
+                                                            const std::string& head,
+                                                            const std::string& body) {
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect({asio::ip::address_v4::loopback(), port});
+  std::thread sender([&] {
+    asio::error_code ignored;
+    asio::write(socket, std::array{asio::buffer(head), asio::buffer(body)}, ignored);
+  });
+  std::string answer;
+  asio::error_code ended;
+  char buffer[4096];
+  for (;;) {
+    const std::size_t n = socket.read_some(asio::buffer(buffer), ended);
+    answer.append(buffer, n);
+    if (ended) break;
+  }
+  asio::error_code ignored;
+  socket.shutdown(asio::socket_base::shutdown_both, ignored);
+  sender.join();
+  return {answer, ended};
+}
+
+// The peer of a refused request may still be sending its body. The close lingers, so that the
+// peer reads the whole answer and then the server's close, where closing with its bytes unread
+// would reset the connection and could cost the peer the answer.
+TEST(ServerAnswers, ARefusedUploadReadsItsWholeAnswerAndThenTheClose) {
+  const std::string body(32 << 20, 'u');
+  const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: gzip\r\n\r\n",
+       "HTTP/1.1 501 Not Implemented" + errorBlock + "Unsupported transfer encoding"},
+      {"POST / HTTP/1.1\r\nHost: a\r\n" + length + "Content-Length: 5\r\n\r\n",
+       "HTTP/1.1 400 Bad Request" + errorBlock + "400 Bad Request"},
+      {"POST / HTTP/1.1\r\n" + length + "\r\n",
+       "HTTP/1.1 400 Bad Request: missing required Host header" + errorBlock +
+           "400 Bad Request: missing required Host header"},
+      {"POST / HTTP/3.0\r\nHost: a\r\n" + length + "\r\n",
+       "HTTP/1.1 505 HTTP Version Not Supported: unsupported protocol version" + errorBlock +
+           "505 HTTP Version Not Supported: unsupported protocol version"},
+      {"POST / HTTP/1.1\r\nHost: a\r\nExpect: upload\r\n" + length + "\r\n",
+       "HTTP/1.1 417 Expectation Failed\r\nConnection: close\r\n"},
+      {"POST * HTTP/1.1\r\nHost: a\r\n" + length + "\r\n",
+       "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n"},
+  };
+  TestServer server(routed());
+  for (const auto& [head, answer] : cases) {
+    const auto [received, ended] = uploadWhileReading(server.port(), head, body);
+    // The answers with a Date are known up to it, and end with their empty line.
+    const bool whole = received.starts_with(answer) &&
+                       (received.size() == answer.size() || received.ends_with("\r\n\r\n"));
+    EXPECT_TRUE(whole) << head << "\n" << received;
+    EXPECT_EQ(ended, asio::error::eof) << head << ended.message();
+  }
 }
 
 TEST(ServerAnswers, HeadAtTheLimitIsServed) {

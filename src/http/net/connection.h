@@ -4,28 +4,23 @@
 
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "http/answer_framing.h"
 #include "http/body_decoder.h"
 #include "http/message.h"
+#include "http/net/answer_writer.h"
 #include "http/net/handler_room.h"
+#include "http/net/tcp_socket.h"
 #include "http/request_head.h"
 
 namespace http::net {
 
-class Outbox;
 class ConnectionSet;
-
-// Bound to its serving loop's executor, which is smaller to hold than a general one.
-using Socket = asio::basic_stream_socket<asio::ip::tcp, asio::io_context::executor_type>;
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
@@ -44,48 +39,48 @@ class Connection : public std::enable_shared_from_this<Connection> {
   asio::io_context::executor_type executor() { return socket_.get_executor(); }
 
  private:
-  enum class Drop { dropped, tooLarge, failed };
   enum class Received { some, wouldBlock, failed };
   // How far serving at once took a request.
   enum class Step { answered, ended, handedOver };
   // A request taken from the input and given to the handler, not yet answered.
   struct Taken {
-    HeadError error = HeadError::none;  // the head was not taken
+    HeadError error = HeadError::none;  // the head was refused
     bool handled = false;               // false when the handler failed
     Answer answer;
     Exchange exchange;
     BodyDecoder body;
+  };
+  // An answer on its way out, and what becomes of the connection after it.
+  struct Delivery {
+    AnswerWriter writer;
+    bool close = false;
+    bool linger = false;
   };
 
   void waitForRequest();
   void end();
   void serveArrived();
   Step serveAtOnce();
-  Step answerAtOnce(const Answer& answer, const Exchange& exchange);
-  static bool answersAtOnce(const Taken& taken);
+  Step answerAtOnce(Delivery delivery);
   Step handOver(asio::awaitable<bool> rest);
   void report(const std::exception_ptr& failure);
-  asio::awaitable<bool> writeRest(std::string rest, bool complete, AnswerPlan plan);
-  bool keepsOpen(bool complete, const AnswerPlan& plan);
   Received receive();
+  bool discardArrived();
   HeadScan scanIn(std::size_t& resume);
-  Taken take(std::size_t headLength);
-  asio::awaitable<bool> finish(Taken taken);
-  asio::awaitable<bool> serveOne();
-  asio::awaitable<std::optional<std::size_t>> readHead();
-  asio::awaitable<bool> readMore();
-  asio::awaitable<Drop> dropBody(BodyDecoder& body, std::int64_t knownLimit,
-                                 std::int64_t readLimit);
-  asio::awaitable<bool> answer(Answer& answer, Exchange exchange, BodyDecoder& body);
-  asio::awaitable<bool> writeBody(const AnswerPlan& plan, const Body& body, std::string head);
-  asio::awaitable<bool> writeRegion(Outbox& out, const FileRegion& region);
-  asio::awaitable<bool> sendRegion(Outbox& out, const FileRegion& region);
-  asio::awaitable<bool> writeAll(std::string_view data, bool more = false);
-  asio::awaitable<bool> writeFromScratch(std::string& pending, std::string_view scratchBytes);
-  asio::awaitable<void> lingerAndClose();
+  Taken take(const HeadScan& scan);
   bool callHandler(Answer& answer, const Request& request);
+  static Delivery refusal(HeadError error);
+  static Delivery delivery(Answer& answer, const Exchange& exchange);
+  bool keepsOpen(const Delivery& delivery);
+  bool lingers(const Delivery& delivery) const;
+  asio::awaitable<bool> awaitHead();
+  asio::awaitable<bool> readMore();
+  asio::awaitable<bool> finish(Taken taken);
   asio::awaitable<bool> awaitMadeElsewhere(Answer& answer);
-  asio::awaitable<bool> writeShared(Outbox& out, std::string_view bytes);
+  asio::awaitable<BodyDrop> dropBody(BodyDecoder& body, std::int64_t knownLimit,
+                                     std::int64_t readLimit);
+  asio::awaitable<bool> deliver(Delivery delivery);
+  asio::awaitable<void> lingerAndClose();
 
   friend class ConnectionSet;
 

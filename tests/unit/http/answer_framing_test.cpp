@@ -67,7 +67,7 @@ TEST(AnswerFraming, RedirectOfTheRootAsAGetReceivesIt) {
   EXPECT_FALSE(p.closeAfter);
 }
 
-TEST(AnswerFraming, ServerFieldsFollowTheHandlersInTheirOrder) {
+TEST(AnswerFraming, ServerFieldsFollowTheHandlersSortedByName) {
   Answer answer;
   answer.fields.set("X-B", "2");
   answer.fields.set("A", "1");
@@ -84,53 +84,226 @@ TEST(AnswerFraming, ServerFieldsFollowTheHandlersInTheirOrder) {
             "Content-Type: text/plain; charset=utf-8\r\nTransfer-Encoding: chunked\r\n\r\n");
 }
 
-struct LengthCase {
-  const char* name;
-  int status;
-  std::size_t bodySize;
-  bool head;
-  Exchange exchange;
-  const char* declared;  // handler's Content-Length, nullptr when none
-  BodyMode mode;
-  const char* contentLength;  // as sent, nullptr when absent
-  bool chunkedField;
-  bool closeAfter;
-};
-
 TEST(AnswerFraming, LengthChunkingAndClosing) {
-  const LengthCase cases[] = {
-      {"empty", 200, 0, false, http11(), nullptr, BodyMode::exact, "0", false, false},
-      {"at the hold-back", 200, 2048, false, http11(), nullptr, BodyMode::exact, "2048", false,
-       false},
-      {"past the hold-back", 200, 2049, false, http11(), nullptr, BodyMode::chunked, nullptr, true,
-       false},
-      {"past it on 1.0", 200, 2049, false, http10(true), nullptr, BodyMode::untilClose, nullptr,
-       false, true},
-      {"declared", 200, 5000, false, http11(), "5000", BodyMode::exact, "5000", false, false},
-      {"invalid declared", 200, 10, false, http11(), "x", BodyMode::exact, "10", false, false},
-      {"head with body", 200, 10, true, http11(), nullptr, BodyMode::none, "10", false, false},
-      {"head without body", 200, 0, true, http11(), nullptr, BodyMode::none, nullptr, false, false},
-      {"head with a long body", 200, 4000, true, http11(), nullptr, BodyMode::none, nullptr, false,
-       false},
-      {"no content", 204, 5, false, http11(), "5", BodyMode::none, nullptr, false, false},
-      {"not modified", 304, 0, false, http11(), "7", BodyMode::none, nullptr, false, false},
-      {"continue", 100, 0, false, http11(), nullptr, BodyMode::none, nullptr, false, false},
-      {"1.0 without keep-alive", 200, 3, false, http10(), nullptr, BodyMode::exact, "3", false,
-       true},
-      {"1.0 keep-alive", 200, 3, false, http10(true), nullptr, BodyMode::exact, "3", false, false},
-      {"1.0 keep-alive head", 200, 4000, true, http10(true), nullptr, BodyMode::none, nullptr,
-       false, false},
+  struct Case {
+    const char* name;
+    int status;
+    std::size_t bodySize;
+    Exchange exchange;
+    const char* field;  // a field of the handler's, nullptr when none
+    const char* value;
+    LengthDecision length;
+    BodyMode mode;
+    const char* contentLength;  // as sent, nullptr when absent
+    bool chunkedField;
+    bool closeAfter;
   };
-  for (const LengthCase& c : cases) {
+  const char* cl = "Content-Length";
+  const char* te = "Transfer-Encoding";
+  const Case cases[] = {
+      {"empty", 200, 0, http11(), nullptr, nullptr, {0, false}, BodyMode::exact, "0", false, false},
+      {"at the hold-back",
+       200,
+       2048,
+       http11(),
+       nullptr,
+       nullptr,
+       {2048, false},
+       BodyMode::exact,
+       "2048",
+       false,
+       false},
+      {"past the hold-back",
+       200,
+       2049,
+       http11(),
+       nullptr,
+       nullptr,
+       {-1, false},
+       BodyMode::chunked,
+       nullptr,
+       true,
+       false},
+      {"past it on 1.0",
+       200,
+       2049,
+       http10(true),
+       nullptr,
+       nullptr,
+       {-1, false},
+       BodyMode::untilClose,
+       nullptr,
+       false,
+       true},
+      {"declared",
+       200,
+       5000,
+       http11(),
+       cl,
+       "5000",
+       {5000, true},
+       BodyMode::exact,
+       "5000",
+       false,
+       false},
+      {"declared with blanks",
+       200,
+       3,
+       http11(),
+       cl,
+       " 12 ",
+       {12, true},
+       BodyMode::exact,
+       " 12 ",
+       false,
+       false},
+      {"invalid declared",
+       200,
+       10,
+       http11(),
+       cl,
+       "x",
+       {10, false},
+       BodyMode::exact,
+       "10",
+       false,
+       false},
+      {"declared overflow",
+       200,
+       3,
+       http11(),
+       cl,
+       "99999999999999999999",
+       {3, false},
+       BodyMode::exact,
+       "3",
+       false,
+       false},
+      {"handler encoding",
+       200,
+       3,
+       http11(),
+       te,
+       "chunked",
+       {-1, false},
+       BodyMode::chunked,
+       nullptr,
+       true,
+       false},
+      {"identity on 1.1",
+       200,
+       3,
+       http11(),
+       te,
+       "identity",
+       {-1, false},
+       BodyMode::untilClose,
+       nullptr,
+       false,
+       true},
+      {"head with body",
+       200,
+       10,
+       headRequest(),
+       nullptr,
+       nullptr,
+       {10, false},
+       BodyMode::none,
+       "10",
+       false,
+       false},
+      {"head without body",
+       200,
+       0,
+       headRequest(),
+       nullptr,
+       nullptr,
+       {-1, false},
+       BodyMode::none,
+       nullptr,
+       false,
+       false},
+      {"head with a long body",
+       200,
+       4000,
+       headRequest(),
+       nullptr,
+       nullptr,
+       {-1, false},
+       BodyMode::none,
+       nullptr,
+       false,
+       false},
+      {"no content", 204, 5, http11(), cl, "5", {-1, false}, BodyMode::none, nullptr, false, false},
+      {"not modified",
+       304,
+       0,
+       http11(),
+       cl,
+       "7",
+       {-1, false},
+       BodyMode::none,
+       nullptr,
+       false,
+       false},
+      {"continue",
+       100,
+       0,
+       http11(),
+       nullptr,
+       nullptr,
+       {-1, false},
+       BodyMode::none,
+       nullptr,
+       false,
+       false},
+      {"1.0 without keep-alive",
+       200,
+       3,
+       http10(),
+       nullptr,
+       nullptr,
+       {3, false},
+       BodyMode::exact,
+       "3",
+       false,
+       true},
+      {"1.0 keep-alive",
+       200,
+       3,
+       http10(true),
+       nullptr,
+       nullptr,
+       {3, false},
+       BodyMode::exact,
+       "3",
+       false,
+       false},
+      {"1.0 keep-alive head",
+       200,
+       4000,
+       headRequest(http10(true)),
+       nullptr,
+       nullptr,
+       {-1, false},
+       BodyMode::none,
+       nullptr,
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
     Answer answer;
     answer.status = c.status;
     answer.body = std::string(c.bodySize, 'a');
-    if (c.declared) answer.fields.set("Content-Length", c.declared);
-    Exchange e = c.head ? headRequest(c.exchange) : c.exchange;
-    Planned p = plan(answer, e);
+    if (c.field) answer.fields.set(c.field, c.value);
+    const AnswerPlan decided = planAnswer(answer, c.exchange);
+    EXPECT_EQ(decided.length.length, c.length.length) << c.name;
+    EXPECT_EQ(decided.length.declared, c.length.declared) << c.name;
+    const Planned p = plan(answer, c.exchange);
     EXPECT_EQ(p.mode, c.mode) << c.name;
-    std::string cl = std::string("Content-Length: ") + (c.contentLength ? c.contentLength : "");
-    EXPECT_EQ(p.head.find(cl + "\r\n") != std::string::npos, c.contentLength != nullptr)
+    const std::string line =
+        std::string("Content-Length: ") + (c.contentLength ? c.contentLength : "");
+    EXPECT_EQ(p.head.find(line + "\r\n") != std::string::npos, c.contentLength != nullptr)
         << c.name << "\n"
         << p.head;
     if (!c.contentLength) {
@@ -139,131 +312,6 @@ TEST(AnswerFraming, LengthChunkingAndClosing) {
     EXPECT_EQ(p.head.find("Transfer-Encoding: chunked") != std::string::npos, c.chunkedField)
         << c.name;
     EXPECT_EQ(p.closeAfter, c.closeAfter) << c.name;
-  }
-}
-
-TEST(AnswerFraming, LengthAndBodyModeDecidedAlone) {
-  struct Case {
-    const char* name;
-    int status;
-    std::size_t bodySize;
-    const char* field;  // a field of the handler's, nullptr when none
-    const char* value;
-    Exchange exchange;
-    LengthDecision length;
-    BodyMode mode;
-  };
-  const Case cases[] = {
-      {"declared with blanks",
-       200,
-       3,
-       "Content-Length",
-       " 12 ",
-       http11(),
-       {12, true},
-       BodyMode::exact},
-      {"declared overflow",
-       200,
-       3,
-       "Content-Length",
-       "99999999999999999999",
-       http11(),
-       {3, false},
-       BodyMode::exact},
-      {"handler encoding",
-       200,
-       3,
-       "Transfer-Encoding",
-       "chunked",
-       http11(),
-       {-1, false},
-       BodyMode::chunked},
-      {"identity on 1.1",
-       200,
-       3,
-       "Transfer-Encoding",
-       "identity",
-       http11(),
-       {-1, false},
-       BodyMode::untilClose},
-      {"1.0 past the hold-back",
-       200,
-       2049,
-       nullptr,
-       nullptr,
-       http10(true),
-       {-1, false},
-       BodyMode::untilClose},
-      {"head past the hold-back",
-       200,
-       2049,
-       nullptr,
-       nullptr,
-       headRequest(),
-       {-1, false},
-       BodyMode::none},
-      {"no content", 204, 0, "Content-Length", "3", http11(), {-1, false}, BodyMode::none},
-  };
-  for (const Case& c : cases) {
-    Answer answer;
-    answer.status = c.status;
-    answer.body = std::string(c.bodySize, 'a');
-    if (c.field) answer.fields.set(c.field, c.value);
-    const AnswerPlan plan = planAnswer(answer, c.exchange);
-    EXPECT_EQ(plan.length.length, c.length.length) << c.name;
-    EXPECT_EQ(plan.length.declared, c.length.declared) << c.name;
-    EXPECT_EQ(plan.mode, c.mode) << c.name;
-  }
-}
-
-TEST(AnswerFraming, ADroppedBodyThatFailsTurnsOnlyTheConnectionDecision) {
-  Answer answer;
-  answer.body = "abc";
-  answer.fields.set("Connection", "keep-alive");
-  for (Exchange exchange : {http11(), http10(true)}) {
-    const AnswerPlan kept = planAnswer(answer, exchange);
-    ASSERT_FALSE(kept.connection.close);
-    Exchange failed = exchange;
-    failed.mustClose = true;
-    Exchange tooLarge = exchange;
-    tooLarge.bodyTooLarge = true;
-    for (const Exchange& after : {failed, tooLarge}) {
-      const AnswerPlan plan = planAnswer(answer, after);
-      EXPECT_EQ(plan.length.length, kept.length.length);
-      EXPECT_EQ(plan.mode, kept.mode);
-      const ConnectionDecision& decision = plan.connection;
-      EXPECT_TRUE(decision.close);
-      EXPECT_TRUE(decision.dropHandlerField);
-      const bool saysClose = after.version.atLeast11() || after.bodyTooLarge;
-      EXPECT_EQ(decision.field, saysClose ? "close" : "") << after.version.minor;
-    }
-  }
-}
-
-TEST(AnswerFraming, WhatTheRequestAsksOfTheConnection) {
-  struct Case {
-    const char* name;
-    int minor;
-    std::vector<const char*> connection;  // the request's Connection lines
-    bool wantsClose;
-    bool wantsKeepAlive10;
-  };
-  const Case cases[] = {
-      {"none", 1, {}, false, false},
-      {"close in a list", 1, {"keep-alive, Close"}, true, false},
-      {"close on a second line", 1, {"foo", "close"}, true, false},
-      {"1.1 keep-alive means nothing more", 1, {"keep-alive"}, false, false},
-      {"1.0 keep-alive", 0, {"Keep-Alive"}, false, true},
-      {"1.0 keep-alive on a second line", 0, {"foo", "keep-alive"}, false, true},
-      {"a longer token is not close", 1, {"closed"}, false, false},
-  };
-  for (const Case& c : cases) {
-    Request request;
-    request.version.minor = c.minor;
-    for (const char* value : c.connection) request.headers.push_back({"Connection", value});
-    Exchange e = exchangeFor(request);
-    EXPECT_EQ(e.wantsClose, c.wantsClose) << c.name;
-    EXPECT_EQ(e.wantsKeepAlive10, c.wantsKeepAlive10) << c.name;
   }
 }
 
