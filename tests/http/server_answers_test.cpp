@@ -60,30 +60,30 @@ TEST(ServerAnswers, OversizedHeadGets431AndTheServerEndsTheConnection) {
                                          "431 Request Header Fields Too Large");
 }
 
-// Sends `head` and `body` from a thread of its own while it reads the answer: the bytes read and
-// the error that ended the reading.
-std::pair<std::string, asio::error_code> uploadWhileReading(std::uint16_t port,
-                                                            const std::string& head,
-                                                            const std::string& body) {
+struct Upload {
+  std::string answer;
+  asio::error_code reading;  // what ended the reading
+  asio::error_code sending;  // none when the whole body went
+};
+
+// Sends `head` and `body` from a thread of its own while it reads the answer. A reset reaches
+// whichever side meets it first, and only that side.
+Upload uploadWhileReading(std::uint16_t port, const std::string& head, const std::string& body) {
   asio::io_context io;
   asio::ip::tcp::socket socket(io);
   socket.connect({asio::ip::address_v4::loopback(), port});
+  Upload upload;
   std::thread sender([&] {
-    asio::error_code ignored;
-    asio::write(socket, std::array{asio::buffer(head), asio::buffer(body)}, ignored);
+    asio::write(socket, std::array{asio::buffer(head), asio::buffer(body)}, upload.sending);
   });
-  std::string answer;
-  asio::error_code ended;
   char buffer[4096];
   for (;;) {
-    const std::size_t n = socket.read_some(asio::buffer(buffer), ended);
-    answer.append(buffer, n);
-    if (ended) break;
+    const std::size_t n = socket.read_some(asio::buffer(buffer), upload.reading);
+    upload.answer.append(buffer, n);
+    if (upload.reading) break;
   }
-  asio::error_code ignored;
-  socket.shutdown(asio::socket_base::shutdown_both, ignored);
   sender.join();
-  return {answer, ended};
+  return upload;
 }
 
 // The peer of a refused request may still be sending its body. The close lingers, so that the
@@ -110,12 +110,14 @@ TEST(ServerAnswers, ARefusedUploadReadsItsWholeAnswerAndThenTheClose) {
   };
   TestServer server(routed());
   for (const auto& [head, answer] : cases) {
-    const auto [received, ended] = uploadWhileReading(server.port(), head, body);
+    const Upload upload = uploadWhileReading(server.port(), head, body);
     // The answers with a Date are known up to it, and end with their empty line.
+    const std::string& received = upload.answer;
     const bool whole = received.starts_with(answer) &&
                        (received.size() == answer.size() || received.ends_with("\r\n\r\n"));
     EXPECT_TRUE(whole) << head << "\n" << received;
-    EXPECT_EQ(ended, asio::error::eof) << head << ended.message();
+    EXPECT_EQ(upload.reading, asio::error::eof) << head << upload.reading.message();
+    EXPECT_FALSE(upload.sending) << head << upload.sending.message();
   }
 }
 
