@@ -11,6 +11,7 @@
 #include "http/body.h"
 #include "http/field_syntax.h"
 #include "platform/ascii.h"
+#include "platform/receive_count.h"
 
 namespace http {
 
@@ -36,6 +37,8 @@ struct Request {
   HttpVersion version;
   std::vector<Field> headers;  // in the order received
   std::string peer;            // "address:port" of the client
+  // The serving thread's receive count when the request's last bytes came (receive_count.h).
+  std::uint64_t receivedAt = platform::unknownReceive;
 
   // The first value of a field, "" when absent.
   std::string_view header(std::string_view name) const;

@@ -23,6 +23,7 @@
 
 #include "platform/file_status_posix.h"
 #include "platform/kept_files.h"
+#include "platform/receive_count.h"
 
 namespace platform {
 namespace {
@@ -32,8 +33,12 @@ constexpr std::uint32_t watchedChanges = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SE
 struct Kept {
   std::string path;
   std::shared_ptr<const File> file;
-  struct stat status;
+  struct stat status;  // as the file was opened: what still names the same file
   int watch;
+  // The last look at the path that found the same file: the thread's receive count then, and
+  // the status it read.
+  std::uint64_t lookedAt = 0;
+  FileInfo looked;
 };
 
 // One thread's kept files, the most recently used first. Only the watching thread reaches into
@@ -152,7 +157,7 @@ std::vector<Kept>::iterator findKept(std::vector<Kept>& kept, const std::string&
 
 }  // namespace
 
-std::optional<KeptFile> reuseKeptFile(const std::string& path) {
+std::optional<KeptFile> reuseKeptFile(const std::string& path, std::uint64_t receivedAt) {
   ThreadKept& thread = threadKept();
   std::shared_ptr<const File> gone;
   int goneWatch;
@@ -160,14 +165,21 @@ std::optional<KeptFile> reuseKeptFile(const std::string& path) {
     std::lock_guard lock(thread.mutex);
     const auto found = findKept(thread.kept, path);
     if (found == thread.kept.end()) return std::nullopt;
-    struct stat now;
-    if (stat(path.c_str(), &now) == 0 && sameFile(now, found->status)) {
-      std::rotate(thread.kept.begin(), found, found + 1);
-      return KeptFile{thread.kept.front().file, infoOf(now)};
+    std::rotate(thread.kept.begin(), found, found + 1);
+    Kept& kept = thread.kept.front();
+    if (receivedAt != unknownReceive && kept.lookedAt >= receivedAt) {
+      return KeptFile{kept.file, kept.looked};
     }
-    gone = std::move(found->file);
-    goneWatch = found->watch;
-    thread.kept.erase(found);
+    struct stat now;
+    const std::uint64_t lookedAt = receivesSoFar();
+    if (stat(path.c_str(), &now) == 0 && sameFile(now, kept.status)) {
+      kept.lookedAt = lookedAt;
+      kept.looked = infoOf(now);
+      return KeptFile{kept.file, kept.looked};
+    }
+    gone = std::move(kept.file);
+    goneWatch = kept.watch;
+    thread.kept.erase(thread.kept.begin());
   }
   Watcher::instance().unwatch({goneWatch});
   return std::nullopt;
@@ -193,14 +205,16 @@ void keepFile(const std::string& path, std::shared_ptr<const File> file) {
       gone.push_back(std::move(*found));
       kept.erase(found);
     }
+    // The open that just resolved the path was a look at it, with no receive since.
+    Kept opened{path, std::move(file), now, watch, receivesSoFar(), infoOf(now)};
     if (!unchanged) {
-      gone.push_back(Kept{path, std::move(file), now, watch});
+      gone.push_back(std::move(opened));
     } else {
       if (kept.size() == keptFilesPerThread) {
         gone.push_back(std::move(kept.back()));
         kept.pop_back();
       }
-      kept.insert(kept.begin(), Kept{path, std::move(file), now, watch});
+      kept.insert(kept.begin(), std::move(opened));
     }
   }
   std::vector<int> watches;

@@ -3,7 +3,7 @@
 
 namespace platform {
 
-std::optional<KeptFile> reuseKeptFile(const std::string&) { return std::nullopt; }
+std::optional<KeptFile> reuseKeptFile(const std::string&, std::uint64_t) { return std::nullopt; }
 
 void keepFile(const std::string&, std::shared_ptr<const File>) {}
 

@@ -55,10 +55,11 @@ struct OpenEntry {
 };
 
 // The entry at a mapped path with its status, or the answer to its failure. A regular file comes
-// from those this thread keeps open when it is still the one the path names, and is kept for next
-// time when it was opened anew.
-std::variant<OpenEntry, FailureAnswer> openEntry(const std::string& path) {
-  if (std::optional<platform::KeptFile> kept = platform::reuseKeptFile(path)) {
+// from those this thread keeps open when it is still the one the path names (as a look at the path
+// since the request came says), and is kept for next time when it was opened anew.
+std::variant<OpenEntry, FailureAnswer> openEntry(const std::string& path,
+                                                 std::uint64_t receivedAt) {
+  if (std::optional<platform::KeptFile> kept = platform::reuseKeptFile(path, receivedAt)) {
     return OpenEntry{std::move(kept->file), kept->info};
   }
   platform::Result<platform::File> file = platform::File::open(path);
@@ -73,7 +74,7 @@ std::variant<OpenEntry, FailureAnswer> openEntry(const std::string& path) {
 // A folder's index.html is served in place of its listing; any failure here means no index page.
 bool sendIndexPage(http::Answer& answer, const http::Request& request,
                    const std::string& directoryPath) {
-  auto opened = openEntry(platform::joinPath(directoryPath, "index.html"));
+  auto opened = openEntry(platform::joinPath(directoryPath, "index.html"), request.receivedAt);
   OpenEntry* index = std::get_if<OpenEntry>(&opened);
   if (index == nullptr || index->info.isDirectory) return false;
   sendFile(answer, request, std::move(index->file), index->info, "index.html");
@@ -125,7 +126,7 @@ void StaticFiles::serve(http::Answer& answer, const http::Request& request) cons
   const std::string cleaned = platform::cleanPath(path, platform::PathStyle::posix);
   const std::optional<std::string> mapped = mapIntoRoot(root_, cleaned);
   if (!mapped) return sendError(answer, internalErrorAnswer);
-  auto opened = openEntry(*mapped);
+  auto opened = openEntry(*mapped, request.receivedAt);
   if (const FailureAnswer* failure = std::get_if<FailureAnswer>(&opened)) {
     return sendError(answer, *failure);
   }

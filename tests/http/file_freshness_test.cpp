@@ -2,12 +2,18 @@
 // may keep of it: changes that keep the size, and the time to the nanosecond, included.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "http/load_scale.h"
 #include "http/server_support.h"
 #include "server/static_files.h"
 
@@ -98,6 +104,92 @@ TEST(FileFreshness, AFileChangedRightBeforeARequestIsAnsweredAsItIsThen) {
   fs::remove(root / "file0.bin");
   client.send("GET /file0.bin HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(client.read().statusLine(), "HTTP/1.1 404 Not Found") << "removed";
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
+// Version `n` of the file: longer every fourth time, when it replaces the file; of one length
+// when it is written in place over one of that length, so that a request racing the change still
+// finds as many bytes as the size it read said.
+std::string versionText(int n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "version %05d\n", n);
+  return n % 4 == 0 ? std::string(text) + std::string(n % 300, '+') : std::string(text);
+}
+
+bool writtenInPlace(int n) { return n % 4 >= 2; }
+
+// Puts a new file with `content` in place of the one at `path`. Windows refuses while a request
+// has the file open, so that is tried again for a while, as a program that updates a folder
+// being served there has to.
+bool replace(const fs::path& path, const std::string& content) {
+  const fs::path made = path.string() + ".new";
+  write(made, content, baseNs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    std::error_code error;
+    fs::rename(made, path, error);
+    if (!error) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// The body of one more answer on `client`'s connection; one that the server ended is replaced.
+std::string fetch(std::unique_ptr<Client>& client, std::uint16_t port, const std::string& request) {
+  try {
+    client->send(request);
+    return client->read().body;
+  } catch (const std::exception& failure) {
+    client = std::make_unique<Client>(port);
+    return failure.what();
+  }
+}
+
+// While other connections keep asking for the file, so that the serving loops read several
+// requests in a round before they answer them, the file is changed again and again, rewritten in
+// place and replaced by a renamed one in turn. Every request sent once a change is complete is
+// answered with the file as it is after it.
+TEST(FileFreshness, UnderLoadEveryAnswerAfterAChangeHasTheNewBytes) {
+  const fs::path root =
+      fs::temp_directory_path() / ("file-freshness-load-" + std::to_string(std::random_device()()));
+  fs::create_directories(root);
+  const fs::path path = root / "hot.bin";
+  write(path, versionText(0), baseNs);
+  server::StaticFiles files(root.string());
+  TestServer server([&](Answer& answer, const Request& request) { files.serve(answer, request); });
+  const std::string request = "GET /hot.bin HTTP/1.1\r\nHost: x\r\n\r\n";
+
+  std::atomic<bool> done{false};
+  std::vector<std::jthread> load;
+  // Declared after the threads, so that a failure stops them before they are joined.
+  const struct Stop {
+    std::atomic<bool>& done;
+    ~Stop() { done = true; }
+  } stop{done};
+  for (int i = 0; i < 12; ++i) {
+    load.emplace_back([&] {
+      auto client = std::make_unique<Client>(server.port());
+      while (!done) fetch(client, server.port(), request);
+    });
+  }
+  std::vector<std::unique_ptr<Client>> checkers;
+  for (int i = 0; i < 4; ++i) checkers.push_back(std::make_unique<Client>(server.port()));
+  const int changes = testsupport::loadScale().connections >= 1000 ? 400 : 40;
+  int stale = 0;
+  for (int n = 1; n <= changes; ++n) {
+    if (writtenInPlace(n)) {
+      overwrite(path, versionText(n));
+    } else {
+      ASSERT_TRUE(replace(path, versionText(n))) << n;
+    }
+    for (std::unique_ptr<Client>& checker : checkers) {
+      if (fetch(checker, server.port(), request) != versionText(n)) ++stale;
+    }
+  }
+  done = true;
+  load.clear();
+  EXPECT_EQ(stale, 0) << "of " << changes * 4 << " answers";
   std::error_code ignored;
   fs::remove_all(root, ignored);
 }

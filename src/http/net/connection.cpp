@@ -14,12 +14,14 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "http/fixed_answers.h"
 #include "http/net/connection_set.h"
 #include "http/net/date_cache.h"
 #include "http/net/scratch.h"
 #include "http/sniff_read.h"
+#include "platform/receive_count.h"
 
 namespace http::net {
 namespace {
@@ -44,7 +46,8 @@ std::string peerText(const Socket& socket) {
 
 }  // namespace
 
-Connection::Connection(Socket socket, ConnectionSet& set) : socket_(std::move(socket)), set_(set) {}
+Connection::Connection(Socket socket, ConnectionSet& set, ServingTurn& turn)
+    : socket_(std::move(socket)), set_(set), turn_(turn) {}
 
 Connection::~Connection() { set_.remove(*this); }
 
@@ -76,10 +79,45 @@ void Connection::waitForRequest() {
     const Received got = self->receive();
     if (got == Received::wouldBlock) return self->waitForRequest();
     if (got == Received::failed) return self->end();
-    self->serveArrived();
+    self->serveInTurn();
   };
   socket_.async_wait(asio::socket_base::wait_read,
                      asio::bind_allocator(InRoom<void, waitRoom>(waitMemory_), std::move(ready)));
+}
+
+// Between answers a connection of a busy loop reads again only once the loop's other work has run:
+// its peer has had time to send the next request by then, so the read nearly always finds it, in
+// place of a readiness wait that the reactor re-arms with a system call every time. One more round
+// is tried before waiting; a connection alone on its loop waits at once.
+void Connection::readLater() {
+  if (turn_.lastServed <= 1) return waitForRequest();
+  asio::post(executor(), [self = shared_from_this()] { self->readDeferred(1); });
+}
+
+void Connection::readDeferred(int roundsLeft) {
+  if (closed_) return end();
+  const Received got = receive();
+  if (got == Received::some) return serveInTurn();
+  if (got == Received::failed) return end();
+  if (roundsLeft == 0) return waitForRequest();
+  asio::post(executor(),
+             [self = shared_from_this(), roundsLeft] { self->readDeferred(roundsLeft - 1); });
+}
+
+// The requests read in one round of the loop are served together after it, so that one look at a
+// file they share serves them all (kept_files.h).
+void Connection::serveInTurn() {
+  turn_.waiting.push_back(shared_from_this());
+  if (turn_.waiting.size() == 1) {
+    asio::post(executor(), [&turn = turn_] { serveTurn(turn); });
+  }
+}
+
+void Connection::serveTurn(ServingTurn& turn) {
+  turn.serving.swap(turn.waiting);
+  turn.lastServed = turn.serving.size();
+  for (const std::shared_ptr<Connection>& connection : turn.serving) connection->serveArrived();
+  turn.serving.clear();
 }
 
 void Connection::end() {
@@ -91,7 +129,7 @@ void Connection::end() {
 void Connection::serveArrived() {
   try {
     while (!closed_) {
-      if (in_.empty()) return waitForRequest();
+      if (in_.empty()) return readLater();
       const Step step = serveAtOnce();
       if (step == Step::handedOver) return;
       if (step == Step::ended) break;
@@ -156,6 +194,7 @@ Connection::Received Connection::receive() {
   const std::size_t n = socket_.read_some(asio::buffer(scratch(), chunk), error);
   if (!error) {
     in_.append(scratch(), n);
+    lastReceive_ = platform::countReceive();
     return Received::some;
   }
   return error == asio::error::would_block ? Received::wouldBlock : Received::failed;
@@ -196,6 +235,7 @@ Connection::Taken Connection::take(const HeadScan& scan) {
     taken.error = parseHead(std::string_view(in_).substr(0, scan.end), head);
     if (taken.error != HeadError::none) return taken;
     request = toRequest(head, peer_);
+    request.receivedAt = lastReceive_;
     taken.body = BodyDecoder(head.body);
     taken.exchange = exchangeFor(request, head);
   }

@@ -15,6 +15,7 @@
 #include "http/message.h"
 #include "http/net/answer_writer.h"
 #include "http/net/handler_room.h"
+#include "http/net/serving_turn.h"
 #include "http/net/tcp_socket.h"
 #include "http/request_head.h"
 
@@ -24,8 +25,9 @@ class ConnectionSet;
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  // Serves its requests with the handler of `set`, which lists it while it is open.
-  Connection(Socket socket, ConnectionSet& set);
+  // Serves its requests with the handler of `set`, which lists it while it is open, in the turns
+  // of its loop.
+  Connection(Socket socket, ConnectionSet& set, ServingTurn& turn);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -58,6 +60,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   };
 
   void waitForRequest();
+  void readLater();
+  void readDeferred(int roundsLeft);
+  void serveInTurn();
+  static void serveTurn(ServingTurn& turn);
   void end();
   void serveArrived();
   Step serveAtOnce();
@@ -86,11 +92,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   Socket socket_;
   ConnectionSet& set_;
+  ServingTurn& turn_;
   Connection* previous_ = nullptr;  // the set's links, touched only under its lock
   Connection* next_ = nullptr;
   bool listed_ = false;
   std::string peer_;
   std::string in_;  // bytes received and not yet consumed; empty and freed while idle
+  std::uint64_t lastReceive_ = 0;  // the thread's receive count after the last receive here
   // Made only for a close that lingers, so that an idle connection does not carry a timer.
   std::unique_ptr<asio::steady_timer> linger_;
   // The wait between requests lives here. Asio's own handler memory would lend it a block from the

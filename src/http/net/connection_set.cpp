@@ -8,8 +8,8 @@
 
 namespace http::net {
 
-void ConnectionSet::adopt(Socket socket, const std::atomic<bool>& closing) {
-  auto connection = std::make_shared<Connection>(std::move(socket), *this);
+void ConnectionSet::adopt(Socket socket, ServingTurn& turn, const std::atomic<bool>& closing) {
+  auto connection = std::make_shared<Connection>(std::move(socket), *this, turn);
   {
     std::lock_guard lock(mutex_);
     if (closing) return;  // the socket closes with the connection

@@ -19,9 +19,10 @@ class ConnectionSet {
   ConnectionSet(const ConnectionSet&) = delete;
   ConnectionSet& operator=(const ConnectionSet&) = delete;
 
-  // Starts serving `socket` unless `closing` is set. It is read under the set's lock, so a close
-  // that sets it and then calls closeAll() reaches every connection that it let in.
-  void adopt(Socket socket, const std::atomic<bool>& closing);
+  // Starts serving `socket` in the turns of its loop unless `closing` is set. It is read under the
+  // set's lock, so a close that sets it and then calls closeAll() reaches every connection that it
+  // let in.
+  void adopt(Socket socket, ServingTurn& turn, const std::atomic<bool>& closing);
   // Closes every open connection on its own executor; with `wait`, returns once all are closed.
   void closeAll(bool wait);
 

@@ -45,6 +45,8 @@ struct Loop {
 
   asio::io_context io{1};
   asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
+  // After the loop, so that the connections still waiting go before it.
+  net::ServingTurn turn;
   std::thread thread;
 };
 
@@ -151,7 +153,7 @@ asio::error_code Server::State::acceptQueued() {
 }
 
 void Server::State::adoptNext(net::Socket socket) {
-  connections.adopt(std::move(socket), closing);
+  connections.adopt(std::move(socket), loops[next].turn, closing);
   next = (next + 1) % loops.size();
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/receive_count.h"
 #include "unit/platform_test_support.h"
 
 namespace {
@@ -53,12 +54,28 @@ TEST_F(KeptFilesTest, AnUnchangedFileIsHandedOutAgainWithItsStatusNow) {
   const std::weak_ptr<const platform::File> kept = openAndKeep(path);
   ASSERT_FALSE(kept.expired()) << "kept open once the caller lets go";
 
-  std::optional<platform::KeptFile> again = platform::reuseKeptFile(path);
+  std::optional<platform::KeptFile> again = platform::reuseKeptFile(path, platform::unknownReceive);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(again->file, kept.lock());
   EXPECT_EQ(again->info.size, 5);
   EXPECT_FALSE(again->info.isDirectory);
-  EXPECT_FALSE(platform::reuseKeptFile(folder_.path("other.html")).has_value());
+  EXPECT_FALSE(
+      platform::reuseKeptFile(folder_.path("other.html"), platform::unknownReceive).has_value());
+}
+
+// A look at the path serves every request that came before it: the status it read stands for
+// them, and only a request that came after it has the path looked at again.
+TEST_F(KeptFilesTest, OneLookServesTheRequestsThatCameBeforeIt) {
+  const std::string path = folder_.write("page.html", "first");
+  openAndKeep(path);
+  const std::uint64_t before = platform::countReceive();
+  ASSERT_EQ(platform::reuseKeptFile(path, before)->info.size, 5);
+  folder_.write("page.html", "the second text");
+  std::optional<platform::KeptFile> served = platform::reuseKeptFile(path, before);
+  ASSERT_TRUE(served.has_value());
+  EXPECT_EQ(served->info.size, 5) << "the look made since the request came stands for it";
+  std::optional<platform::KeptFile> after = platform::reuseKeptFile(path, platform::countReceive());
+  EXPECT_TRUE(!after || after->info.size == 15) << "a request from after the change sees it";
 }
 
 // Whether a file rewritten in place is handed out again depends on the clock's resolution; either
@@ -67,7 +84,7 @@ TEST_F(KeptFilesTest, AFileRewrittenInPlaceReadsAsItIsNow) {
   const std::string path = folder_.write("page.html", "first");
   openAndKeep(path);
   folder_.write("page.html", "the second text");
-  std::optional<platform::KeptFile> again = platform::reuseKeptFile(path);
+  std::optional<platform::KeptFile> again = platform::reuseKeptFile(path, platform::unknownReceive);
   if (!again) return;
   EXPECT_EQ(again->info.size, 15);
   EXPECT_EQ(contentOf(*again->file), "the second text");
@@ -96,7 +113,7 @@ TEST_F(KeptFilesTest, AFileThePathNoLongerNamesAsItWasIsLetGo) {
     const std::string path = folder_.write(std::string(c.name) + ".txt", "kept");
     const std::weak_ptr<const platform::File> kept = openAndKeep(path);
     c.change(testsupport::fromUtf8(path));
-    EXPECT_FALSE(platform::reuseKeptFile(path).has_value()) << c.name;
+    EXPECT_FALSE(platform::reuseKeptFile(path, platform::unknownReceive).has_value()) << c.name;
     // The watcher may have taken the file just before the request did, and closes it a moment
     // later.
     EXPECT_TRUE(letGoSoon(kept)) << c.name << ": still open";
@@ -123,8 +140,8 @@ TEST_F(KeptFilesTest, ARemovedOrReplacedFileIsLetGoWithoutARequestForIt) {
   EXPECT_TRUE(letGoSoon(replacedFile)) << "replaced: still open";
   EXPECT_TRUE(letGoSoon(renamedFile)) << "renamed: still open";
   EXPECT_FALSE(unchangedFile.expired());
-  EXPECT_TRUE(platform::reuseKeptFile(unchanged).has_value());
-  EXPECT_FALSE(platform::reuseKeptFile(replaced).has_value());
+  EXPECT_TRUE(platform::reuseKeptFile(unchanged, platform::unknownReceive).has_value());
+  EXPECT_FALSE(platform::reuseKeptFile(replaced, platform::unknownReceive).has_value());
 }
 
 TEST_F(KeptFilesTest, DirectoriesAreNotKept) {
@@ -132,7 +149,7 @@ TEST_F(KeptFilesTest, DirectoriesAreNotKept) {
   fs::create_directory(testsupport::fromUtf8(path));
   const std::weak_ptr<const platform::File> kept = openAndKeep(path);
   EXPECT_TRUE(kept.expired());
-  EXPECT_FALSE(platform::reuseKeptFile(path).has_value());
+  EXPECT_FALSE(platform::reuseKeptFile(path, platform::unknownReceive).has_value());
 }
 
 TEST_F(KeptFilesTest, EachThreadKeepsAFewAndLetsGoOfTheLeastRecentlyUsed) {
@@ -143,7 +160,7 @@ TEST_F(KeptFilesTest, EachThreadKeepsAFewAndLetsGoOfTheLeastRecentlyUsed) {
     kept.push_back(openAndKeep(paths.back()));
   }
   // Using the oldest makes the second the least recently used.
-  ASSERT_TRUE(platform::reuseKeptFile(paths[0]).has_value());
+  ASSERT_TRUE(platform::reuseKeptFile(paths[0], platform::unknownReceive).has_value());
   const std::weak_ptr<const platform::File> extra = openAndKeep(folder_.write("extra", "x"));
   EXPECT_TRUE(kept[1].expired());
   for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -152,7 +169,9 @@ TEST_F(KeptFilesTest, EachThreadKeepsAFewAndLetsGoOfTheLeastRecentlyUsed) {
   EXPECT_FALSE(extra.expired());
 
   bool seenElsewhere = true;
-  std::thread([&] { seenElsewhere = platform::reuseKeptFile(paths[0]).has_value(); }).join();
+  std::thread([&] {
+    seenElsewhere = platform::reuseKeptFile(paths[0], platform::unknownReceive).has_value();
+  }).join();
   EXPECT_FALSE(seenElsewhere) << "another thread's kept files are its own";
 }
 
