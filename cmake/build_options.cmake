@@ -7,7 +7,7 @@ add_library(gmc_build_options INTERFACE)
 function(gmc_cxx_options)
   target_compile_options(gmc_build_options INTERFACE "$<$<COMPILE_LANGUAGE:CXX>:${ARGN}>")
 endfunction()
-gmc_cxx_options(-Wall -Wextra $<$<BOOL:${OSTREL_WERROR}>:-Werror>
+gmc_cxx_options(-Wall -Wextra -Wshadow $<$<BOOL:${OSTREL_WERROR}>:-Werror>
   # Two clean builds give the same bytes: no source or build folder in the objects (the build folder,
   # named last, is tried first).
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)

@@ -14,9 +14,6 @@ namespace shell {
 // Owned by the facility for the life of the program; callers keep references.
 struct TrayItem {
   std::uint32_t id = 0;
-  std::string title;
-  std::string tooltip;  // stored only; no menu shows it
-  bool disabled = false;
 };
 
 // Call first in main, before any other thread starts, so that every thread inherits it: on Linux it
@@ -34,6 +31,7 @@ void runTray(std::function<void()> onReady, std::function<void()> onExit);
 
 void setTrayIcon(std::span<const unsigned char> ico);
 void setTrayTooltip(const std::string& text);
+// No menu shows a tooltip for an entry, so `tooltip` is not kept.
 TrayItem& addTrayItem(const std::string& title, const std::string& tooltip);
 void disableTrayItem(TrayItem& item);
 void addTraySeparator();

@@ -21,10 +21,10 @@ std::optional<std::size_t> placeOf(std::span<TrayItem* const> items, std::uint32
 
 std::uint32_t TrayCore::nextId() { return nextId_.fetch_add(1); }
 
-TrayItem& TrayCore::addItem(std::string title, std::string tooltip) {
+TrayItem& TrayCore::addItem() {
   const std::uint32_t id = nextId();
   std::scoped_lock lock(itemsMutex_);
-  return items_.emplace_back(TrayItem{id, std::move(title), std::move(tooltip), false});
+  return items_.emplace_back(TrayItem{id});
 }
 
 TrayItem* TrayCore::findItem(std::uint32_t id) {
@@ -32,11 +32,6 @@ TrayItem* TrayCore::findItem(std::uint32_t id) {
   const auto found = std::find_if(items_.begin(), items_.end(),
                                   [id](const TrayItem& item) { return item.id == id; });
   return found == items_.end() ? nullptr : &*found;
-}
-
-void TrayCore::disable(TrayItem& item) {
-  std::scoped_lock lock(itemsMutex_);
-  item.disabled = true;
 }
 
 bool TrayCore::placeEntry(std::uint32_t id,

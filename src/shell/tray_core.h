@@ -13,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,9 +24,8 @@ class TrayCore {
  public:
   // Items and separators draw from one counter, so identifiers follow the order of adding.
   std::uint32_t nextId();
-  TrayItem& addItem(std::string title, std::string tooltip);
+  TrayItem& addItem();
   TrayItem* findItem(std::uint32_t id);
-  void disable(TrayItem& item);
 
   // Runs `insert` with the position that `id` takes among the entries placed so far, and records
   // the entry when it reports success. Placements are serialised, so positions never go stale.

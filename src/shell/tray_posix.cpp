@@ -290,8 +290,8 @@ void setTrayTooltip(const std::string& text) {
   });
 }
 
-TrayItem& addTrayItem(const std::string& title, const std::string& tooltip) {
-  TrayItem& item = trayCore().addItem(title, tooltip);
+TrayItem& addTrayItem(const std::string& title, const std::string&) {
+  TrayItem& item = trayCore().addItem();
   if (!showable(title)) {
     logTray("menu title holds a zero character or is not UTF-8; entry " + std::to_string(item.id) +
             " left out");
@@ -302,7 +302,6 @@ TrayItem& addTrayItem(const std::string& title, const std::string& tooltip) {
 }
 
 void disableTrayItem(TrayItem& item) {
-  trayCore().disable(item);
   changeFace([&](TrayFace& face) {
     const auto entry = std::find_if(face.entries.begin(), face.entries.end(),
                                     [&item](const MenuEntry& each) { return each.id == item.id; });

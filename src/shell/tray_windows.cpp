@@ -300,8 +300,8 @@ void setTrayTooltip(const std::string& text) {
   modifyIconLocked(data);
 }
 
-TrayItem& addTrayItem(const std::string& title, const std::string& tooltip) {
-  TrayItem& item = trayCore().addItem(title, tooltip);
+TrayItem& addTrayItem(const std::string& title, const std::string&) {
+  TrayItem& item = trayCore().addItem();
   if (const auto wide = platform::toWide(title)) {
     insertEntry(item.id, MFT_STRING, wide->c_str());
   } else {
@@ -311,7 +311,6 @@ TrayItem& addTrayItem(const std::string& title, const std::string& tooltip) {
 }
 
 void disableTrayItem(TrayItem& item) {
-  trayCore().disable(item);
   MENUITEMINFOW info{};
   info.cbSize = sizeof(info);
   info.fMask = MIIM_STATE;

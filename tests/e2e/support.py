@@ -1,6 +1,8 @@
 """Shared pieces of the end-to-end tests: start the real program in a prepared folder, talk raw HTTP."""
 
 import argparse
+import contextlib
+import ctypes
 import os
 import re
 import shutil
@@ -46,6 +48,31 @@ def port_accepts(timeout=0.2):
             return True
     except OSError:
         return False
+
+
+CLONE_NEWNET = 0x40000000
+
+
+@contextlib.contextmanager
+def network_of_its_own():
+    """Runs the block, and every program it starts, in a new network namespace with its loopback up,
+    where port 8012 is free of the connections that earlier tests left in TIME_WAIT (which keep a
+    bind without address reuse off the port for a minute). Where this process may not make one (not
+    root, not in a user namespace of its own), the block runs where it is."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    before = os.open("/proc/self/ns/net", os.O_RDONLY)
+    try:
+        if libc.unshare(CLONE_NEWNET) != 0:
+            yield
+            return
+        try:
+            subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+            yield
+        finally:
+            if libc.setns(before, CLONE_NEWNET) != 0:
+                raise OSError(ctypes.get_errno(), "cannot go back to the tests' network namespace")
+    finally:
+        os.close(before)
 
 
 def wait_until(predicate, seconds, what):

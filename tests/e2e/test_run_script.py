@@ -1,5 +1,5 @@
 """./run as a developer uses it: it names the folder it serves only once the server answers, takes a
-relative OSTREL_GMC_WEBROOT from where it is started, and says so when another copy holds the port."""
+relative OSTREL_GMC_WEBROOT from where it is started, and says so when something holds the port."""
 
 import os
 import signal
@@ -52,16 +52,17 @@ class RunScript(support.LinuxSandboxTest):
         self.assertEqual(self.finish(process), 0)
         self.assertFalse(support.port_accepts())
 
-    def test_says_so_when_another_copy_holds_the_port(self):
+    def test_says_so_when_a_copy_holds_the_port(self):
         self.sandbox.web_folder()
         first = support.Program(self.sandbox)
         self.addCleanup(first.stop)
         first.wait_serving()
         self.assertEqual(self.start().wait(timeout=120), 0)
         self.assertEqual(self.lines("Serving"), [])
-        self.assertEqual(self.lines("Another copy"), [
-            "Another copy already serves %s (it holds port 8012); opening that one in the "
-            "browser." % support.APP_URL])
+        self.assertEqual(self.lines("Port 8012"), [
+            "Port 8012 is taken: the launcher takes whatever listens there for a copy of itself and "
+            "only opens %s in the browser (ss -ltnp 'sport = :8012' names what holds it)."
+            % support.APP_URL])
 
     def test_a_folder_without_the_main_page_is_refused(self):
         os.makedirs(os.path.join(self.sandbox.path, "empty"))

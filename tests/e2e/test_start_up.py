@@ -81,9 +81,9 @@ class StartUp(support.LinuxSandboxTest):
 
     def test_port_held_without_listening_gives_the_bind_notice_and_status_1(self):
         self.sandbox.web_folder()
-        with socket.socket() as holder:
-            # Without address reuse, as another program would; a connection of an earlier test may
-            # still linger on the port for up to a minute.
+        with support.network_of_its_own(), socket.socket() as holder:
+            # Without address reuse, as another program would. Outside a namespace of its own, a
+            # connection of an earlier test may still linger on the port for up to a minute.
             support.wait_until(lambda: try_bind(holder), 75, "the port to become free")
             status, err = self.start().finish()
         self.assertEqual(status, 1)

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                            native("/home/u/webapp")},
                     Choice{"CurrentDirectory", {native("/home/u/gmc.html")}, "/home/u"},
                     Choice{"NothingQualifies", {native("/env")}, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(ChooseWebRoot, KeepsCandidateWhenItCannotBeMadeAbsolute) {
   const WebRootSources sources{"rel/dir", std::nullopt, std::nullopt};

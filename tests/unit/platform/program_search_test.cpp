@@ -181,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(C:\Windows\system32\cmd.exe)"},
         SearchCase{
             "NoPath", R"(C:\Users\me)", true, std::nullopt, std::nullopt, {systemCmd}, nullptr}),
-    [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SearchCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST(FindWindowsProgram, TriesANameWithPathSyntaxAsItStands) {
   platform::ProgramSearch search;

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The Unicode standard's own example of replacing maximal subparts.
         Utf8Case{"StandardExample", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", false,
                  u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"}),
-    [](const testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Utf8Case>& tested) { return std::string(tested.param.name); });
 
 TEST(ToUtf16, RefusesATextHoldingAZeroCharacter) {
   EXPECT_FALSE(platform::toUtf16(std::string("gmc\0.html", 9)).has_value());

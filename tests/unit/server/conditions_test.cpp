@@ -244,7 +244,7 @@ TEST_P(EvaluateConditions, DecidesInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EvaluateConditions, testing::ValuesIn(conditionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 struct DirectoryCase {
   const char* name;

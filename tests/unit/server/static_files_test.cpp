@@ -77,17 +77,10 @@ class WebFolder {
 };
 
 struct Call {
-  Call(std::string path, std::string method = "GET", std::string query = "",
-       std::vector<http::Field> headers = {})
-      : path(std::move(path)),
-        method(std::move(method)),
-        query(std::move(query)),
-        headers(std::move(headers)) {}
-
   std::string path;
-  std::string method;
-  std::string query;
-  std::vector<http::Field> headers;
+  std::string method = "GET";
+  std::string query{};
+  std::vector<http::Field> headers{};
 };
 
 http::Request requestFor(const Call& call) {
@@ -248,20 +241,21 @@ TEST_F(StaticFilesTest, EachListingSeesTheFolderAsItIsNow) {
   const auto modified = fs::last_write_time(sub);
   struct Change {
     const char* name;
-    void (*change)(const fs::path& sub);
+    void (*change)(const fs::path& folder);
     const char* seen;
   };
   const Change changes[] = {
-      {"added", [](const fs::path& sub) { writeFile(sub / "new.txt", "n"); }, "new.txt"},
-      {"renamed", [](const fs::path& sub) { fs::rename(sub / "new.txt", sub / "old.txt"); },
+      {"added", [](const fs::path& folder) { writeFile(folder / "new.txt", "n"); }, "new.txt"},
+      {"renamed",
+       [](const fs::path& folder) { fs::rename(folder / "new.txt", folder / "old.txt"); },
        "old.txt"},
       {"made a folder",
-       [](const fs::path& sub) {
-         fs::remove(sub / "old.txt");
-         fs::create_directory(sub / "old.txt");
+       [](const fs::path& folder) {
+         fs::remove(folder / "old.txt");
+         fs::create_directory(folder / "old.txt");
        },
        "old.txt/"},
-      {"removed", [](const fs::path& sub) { fs::remove(sub / "old.txt"); }, nullptr},
+      {"removed", [](const fs::path& folder) { fs::remove(folder / "old.txt"); }, nullptr},
   };
   for (const Change& c : changes) {
     c.change(sub);

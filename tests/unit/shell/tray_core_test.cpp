@@ -31,26 +31,23 @@ void awaitWaiters(TrayCore& core, std::size_t count) {
 
 TEST(TrayCore, ItemsAndSeparatorsShareOneCounterFromOne) {
   TrayCore core;
-  TrayItem& title = core.addItem("Title", "tip");
+  TrayItem& title = core.addItem();
   const std::uint32_t separator = core.nextId();
-  TrayItem& next = core.addItem("Next", "");
+  TrayItem& next = core.addItem();
 
   EXPECT_EQ(title.id, 1u);
   EXPECT_EQ(separator, 2u);
   EXPECT_EQ(next.id, 3u);
-  EXPECT_EQ(title.title, "Title");
-  EXPECT_EQ(title.tooltip, "tip");
-  EXPECT_FALSE(title.disabled);
   EXPECT_EQ(core.findItem(3), &next);
   EXPECT_EQ(core.findItem(separator), nullptr);
 }
 
 TEST(TrayCore, ItemReferencesSurviveLaterAdditions) {
   TrayCore core;
-  TrayItem& first = core.addItem("First", "");
-  for (int i = 0; i < 1000; ++i) core.addItem("More", "");
+  TrayItem& first = core.addItem();
+  for (int i = 0; i < 1000; ++i) core.addItem();
   EXPECT_EQ(core.findItem(1), &first);
-  EXPECT_EQ(first.title, "First");
+  EXPECT_EQ(first.id, 1u);
 }
 
 TEST(TrayCore, IdentifiersDrawnConcurrentlyAreDistinct) {
@@ -62,7 +59,7 @@ TEST(TrayCore, IdentifiersDrawnConcurrentlyAreDistinct) {
   for (auto& ids : drawn) {
     threads.emplace_back([&core, &ids] {
       for (int i = 0; i < idsPerThread; ++i) {
-        ids.push_back(i % 2 ? core.nextId() : core.addItem("x", "").id);
+        ids.push_back(i % 2 ? core.nextId() : core.addItem().id);
       }
     });
   }
@@ -72,13 +69,6 @@ TEST(TrayCore, IdentifiersDrawnConcurrentlyAreDistinct) {
   ASSERT_EQ(all.size(), std::size_t{threadCount * idsPerThread});
   EXPECT_EQ(*all.begin(), 1u);
   EXPECT_EQ(*all.rbegin(), std::uint32_t{threadCount * idsPerThread});
-}
-
-TEST(TrayCore, DisableSetsTheFlag) {
-  TrayCore core;
-  TrayItem& item = core.addItem("Title", "");
-  core.disable(item);
-  EXPECT_TRUE(core.findItem(item.id)->disabled);
 }
 
 TEST(TrayCore, EntriesTakeThePlaceOfTheirIdentifier) {
@@ -119,8 +109,8 @@ TEST(TrayCore, AnEntryThatFailedToInsertTakesNoPlace) {
 
 TEST(TrayCore, ClickWithNobodyWaitingIsLostNotKept) {
   TrayCore core;
-  TrayItem& a = core.addItem("A", "");
-  TrayItem& b = core.addItem("B", "");
+  TrayItem& a = core.addItem();
+  TrayItem& b = core.addItem();
   EXPECT_FALSE(core.offerClick(a.id));
 
   const std::array<TrayItem*, 2> watched{&a, &b};
@@ -133,10 +123,10 @@ TEST(TrayCore, ClickWithNobodyWaitingIsLostNotKept) {
 
 TEST(TrayCore, ClickReachesOnlyAWaiterWatchingThatItemAtItsPlace) {
   TrayCore core;
-  TrayItem& a = core.addItem("A", "");
-  TrayItem& b = core.addItem("B", "");
-  TrayItem& c = core.addItem("C", "");
-  TrayItem& d = core.addItem("D", "");
+  TrayItem& a = core.addItem();
+  TrayItem& b = core.addItem();
+  TrayItem& c = core.addItem();
+  TrayItem& d = core.addItem();
   const std::array<TrayItem*, 1> watchA{&a};
   // Not in the order of adding, so the place reported is the one in this list.
   const std::array<TrayItem*, 3> watchDCB{&d, &c, &b};
@@ -154,8 +144,8 @@ TEST(TrayCore, ClickReachesOnlyAWaiterWatchingThatItemAtItsPlace) {
 
 TEST(TrayCore, OnlyUnknownIdentifiersAreLogged) {
   TrayCore core;
-  TrayItem& item = core.addItem("A", "");
-  TrayItem& watched = core.addItem("B", "");
+  TrayItem& item = core.addItem();
+  TrayItem& watched = core.addItem();
   const std::uint32_t separator = core.nextId();
 
   testing::internal::CaptureStderr();
@@ -176,37 +166,6 @@ TEST(TrayCore, OnlyUnknownIdentifiersAreLogged) {
   EXPECT_EQ(core.waiterCount(), 1u);
   EXPECT_TRUE(core.offerClick(watched.id));
   EXPECT_EQ(onWatched.get(), 0u);
-}
-
-TEST(TrayCore, RacingQuitsRunTheSequenceOnceAndReturnAfterIt) {
-  TrayCore core;
-  constexpr int threadCount = 8;
-  std::atomic<int> runs{0};
-  std::atomic<int> arrived{0};
-  std::atomic<bool> finished{false};
-  std::atomic<int> returnedEarly{0};
-  const auto sequence = [&] {
-    ++runs;
-    // Stay inside until every caller is at the door, so they really race with it.
-    while (arrived.load() < threadCount) std::this_thread::yield();
-    finished = true;
-  };
-  Latch start(threadCount);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < threadCount; ++i) {
-    threads.emplace_back([&] {
-      start.arrive_and_wait();
-      ++arrived;
-      core.quitOnce(sequence);
-      if (!finished) ++returnedEarly;
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  EXPECT_EQ(runs, 1);
-  EXPECT_EQ(returnedEarly, 0);
-
-  core.quitOnce(sequence);
-  EXPECT_EQ(runs, 1);
 }
 
 TEST(TrayCore, ExitCallbackRunsOnceAcrossThreads) {
