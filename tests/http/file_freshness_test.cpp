@@ -175,9 +175,9 @@ TEST(FileFreshness, UnderLoadEveryAnswerAfterAChangeHasTheNewBytes) {
   }
   std::vector<std::unique_ptr<Client>> checkers;
   for (int i = 0; i < 4; ++i) checkers.push_back(std::make_unique<Client>(server.port()));
-  const int changes = testsupport::loadScale().connections >= 1000 ? 400 : 40;
+  const int rounds = testsupport::loadScale().connections >= 1000 ? 400 : 40;
   int stale = 0;
-  for (int n = 1; n <= changes; ++n) {
+  for (int n = 1; n <= rounds; ++n) {
     if (writtenInPlace(n)) {
       overwrite(path, versionText(n));
     } else {
@@ -189,7 +189,7 @@ TEST(FileFreshness, UnderLoadEveryAnswerAfterAChangeHasTheNewBytes) {
   }
   done = true;
   load.clear();
-  EXPECT_EQ(stale, 0) << "of " << changes * 4 << " answers";
+  EXPECT_EQ(stale, 0) << "of " << rounds * 4 << " answers";
   std::error_code ignored;
   fs::remove_all(root, ignored);
 }

@@ -41,7 +41,7 @@ struct InRoom {
   struct rebind {
     using other = InRoom<U, Size>;
   };
-  explicit InRoom(HandlerRoom<Size>& room) : room(&room) {}
+  explicit InRoom(HandlerRoom<Size>& into) : room(&into) {}
   template <typename U>
   InRoom(const InRoom<U, Size>& other) : room(other.room) {}
   T* allocate(std::size_t n) { return static_cast<T*>(room->take(n * sizeof(T))); }

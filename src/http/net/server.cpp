@@ -128,8 +128,8 @@ asio::awaitable<void> Server::State::acceptLoop() {
       pause->expires_after(delay);
       co_await pause->async_wait(asio::redirect_error(asio::use_awaitable, error));
     }
-  } catch (const std::exception& failure) {
-    result = platform::Error{std::string("accept tcp ") + localAddress + ": " + failure.what()};
+  } catch (const std::exception& thrown) {
+    result = platform::Error{std::string("accept tcp ") + localAddress + ": " + thrown.what()};
   }
   if (result) {
     asio::error_code ignored;
