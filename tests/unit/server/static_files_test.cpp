@@ -51,7 +51,7 @@ class WebFolder {
     writeFile(root_ / "sub" / "a b#c.txt", "a");
     writeFile(root_ / "sub" / "x&y.txt", "x");
     fs::create_directories(root_ / "sub" / "inner");
-    writeFile(root_ / "names" / "\xC3\xBC %&#.txt", "u");
+    writeFile(root_ / "names" / u8"\u00FC %&#.txt", "u");
     fs::create_directories(root_ / "names" / "50% off");
     fs::create_directories(root_ / "names" / "c#d");
     writeFile(root_ / "page", "  <html><body>no extension</body></html>");
