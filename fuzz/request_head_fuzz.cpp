@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   require(request.method == head.method && request.target == head.target);
   require(request.headers.size() == head.fields.size());
   require(request.path.size() <= request.rawPath.size());
-  http::Exchange exchange = http::exchangeFor(request);
+  http::Exchange exchange = http::exchangeFor(request, head);
   require(!exchange.wantsKeepAlive10 || !exchange.version.atLeast11());
 
   http::BodyDecoder body(head.body);
