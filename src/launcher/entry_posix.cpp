@@ -1,5 +1,6 @@
 // The Linux entry point. Other tasks may still run when start-up ends, so the process ends at once
 // instead of unwinding static state under them.
+#include <csignal>
 #include <cstdio>
 
 #include <unistd.h>
@@ -19,6 +20,9 @@
 #endif
 
 int main() {
+  // A peer that goes away mid-answer is an error on its connection alone: sendfile, unlike send,
+  // cannot be told not to raise the signal. Programs started from here get it back at its default.
+  std::signal(SIGPIPE, SIG_IGN);
   const int status = launcher::main();
   std::fflush(nullptr);
 #ifdef OSTREL_LEAK_CHECK

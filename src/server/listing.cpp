@@ -4,42 +4,18 @@
 #include <string_view>
 
 #include "http/html_escape.h"
-#include "platform/ascii.h"
+#include "server/relative_reference.h"
 
 namespace server {
 namespace {
 
-bool keptInLink(unsigned char c) {
-  if (platform::isAsciiAlnum(static_cast<char>(c))) return true;
-  return std::string_view("-_.~$&+,/:;=@").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-void appendPercentEncoded(std::string& out, std::string_view name) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (keptInLink(byte)) {
-      out += c;
-    } else {
-      out += '%';
-      out += hex[byte >> 4];
-      out += hex[byte & 0x0F];
-    }
-  }
-}
-
-// A colon before the first slash would make the browser read the link as a scheme.
-void appendLink(std::string& out, std::string_view name) {
-  const std::string_view firstSegment = name.substr(0, name.find('/'));
-  if (firstSegment.find(':') != std::string_view::npos) out += "./";
-  appendPercentEncoded(out, name);
-}
-
 void appendLine(std::string& out, const platform::DirectoryEntry& entry) {
   std::string name = entry.name;
   if (entry.isDirectory) name += '/';
+  // Character references in the attribute are decoded before the address is read: "&copy"
+  // would lead to a copyright sign.
   out += "<a href=\"";
-  appendLink(out, name);
+  out += http::escapeHtml(relativeReference(name));
   out += "\">";
   out += http::escapeHtml(name);
   out += "</a>\n";

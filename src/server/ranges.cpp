@@ -26,12 +26,14 @@ std::optional<std::int64_t> parseNumber(std::string_view text) {
 
 enum class Element { range, outside, invalid };
 
-// The last n bytes.
+// The last n bytes. When there are none (n is 0, or the file is empty), the element overlaps
+// nothing, as one that starts past the end does.
 Element parseSuffix(std::string_view count, std::int64_t size, ByteRange& range) {
   if (count.empty() || count.starts_with('-')) return Element::invalid;
   const auto n = parseNumber(count);
   if (!n) return Element::invalid;
   range.length = std::min(*n, size);
+  if (range.length == 0) return Element::outside;
   range.first = size - range.length;
   return Element::range;
 }

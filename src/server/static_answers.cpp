@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "http/http_date.h"
+#include "server/relative_reference.h"
 
 namespace server {
 
@@ -17,7 +18,8 @@ void sendError(http::Answer& answer, const FailureAnswer& failure) {
   sendError(answer, failure.status, failure.message);
 }
 
-void sendRedirect(http::Answer& answer, const http::Request& request, std::string target) {
+void sendRedirect(http::Answer& answer, const http::Request& request, std::string_view path) {
+  std::string target = relativeReference(path);
   answer.body.clear();
   if (!request.rawQuery.empty()) target += "?" + request.rawQuery;
   answer.status = 301;

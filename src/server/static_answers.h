@@ -15,8 +15,10 @@ namespace server {
 void sendError(http::Answer& answer, int status, std::string_view message);
 void sendError(http::Answer& answer, const FailureAnswer& failure);
 
-// 301 to a target relative to the request path, the request's query carried along.
-void sendRedirect(http::Answer& answer, const http::Request& request, std::string target);
+// 301 to `path` relative to the request's, as names on disk with slashes between ("a b/",
+// "../x.txt"), written as a URL reference (see relativeReference); the request's query follows as
+// it came.
+void sendRedirect(http::Answer& answer, const http::Request& request, std::string_view path);
 
 // 304 without the fields that describe a body.
 void sendNotModified(http::Answer& answer);

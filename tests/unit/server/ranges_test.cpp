@@ -98,9 +98,15 @@ const RangeCase rangeCases[] = {
     {"bytes=0-99999999999999999999", 10, Kind::invalid},
     {"bytes=9223372036854775806-", int64Max, Kind::partial, {{int64Max - 1, 1}}},
     {"bytes=-9223372036854775807", int64Max, Kind::partial, {{0, int64Max}}},
+    // A suffix of no bytes selects nothing, so it overlaps nothing either.
+    {"bytes=-0", 2048, Kind::noOverlap},
+    {"bytes=-0,10-", 10, Kind::noOverlap},
+    {"bytes=-0,-2", 10, Kind::partial, {{8, 2}}},
     // An empty file ignores a header that overlaps nothing.
     {"bytes=0-", 0, Kind::whole},
     {"bytes=5-9", 0, Kind::whole},
+    {"bytes=-5", 0, Kind::whole},
+    {"bytes=-0", 0, Kind::whole},
     {"bytes=x", 0, Kind::invalid},
     // The element count limit: 199 commas are still read, 200 make the header ignored.
     {"bytes=0-1" + repeated(",", 199), 10, Kind::partial, {{0, 2}}},

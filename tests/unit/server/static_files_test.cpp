@@ -51,6 +51,9 @@ class WebFolder {
     writeFile(root_ / "sub" / "a b#c.txt", "a");
     writeFile(root_ / "sub" / "x&y.txt", "x");
     fs::create_directories(root_ / "sub" / "inner");
+    writeFile(root_ / "names" / u8"\u00FC %&#.txt", "u");
+    fs::create_directories(root_ / "names" / "50% off");
+    fs::create_directories(root_ / "names" / "c#d");
     writeFile(root_ / "page", "  <html><body>no extension</body></html>");
     writeFile(root_ / "notes.zzq", "plain words\n");
     writeFile(root_ / "blob.zzq", "\x01\x02\x03\x00"s);
@@ -186,6 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RedirectCase{{"/docs/index.html"}, "./"},
                     RedirectCase{{"/nowhere/index.html", "GET", "x=1"}, "./?x=1"},
                     RedirectCase{{"/sub/inner/x/../index.html"}, "./"},
+                    // Names are written as the listing writes its links.
+                    RedirectCase{{"/names/50% off"}, "50%25%20off/"},
+                    RedirectCase{{"/names/c#d", "GET", "v=%23"}, "c%23d/?v=%23"},
+                    RedirectCase{{"/names/\xC3\xBC %&#.txt/"}, "../%C3%BC%20%25&%23.txt"},
                     // A path from the handler's caller without its leading slash.
                     RedirectCase{{"img"}, "img/"}));
 
@@ -205,7 +212,7 @@ TEST_F(StaticFilesTest, DirectoryServesItsIndexPageOrItsListing) {
   EXPECT_EQ(fieldOf(listing, "Accept-Ranges"), "(none)");
   EXPECT_EQ(bodyOf(listing),
             "<pre>\n<a href=\"B.txt\">B.txt</a>\n<a href=\"a%20b%23c.txt\">a b#c.txt</a>\n"
-            "<a href=\"inner/\">inner/</a>\n<a href=\"x&y.txt\">x&amp;y.txt</a>\n</pre>\n");
+            "<a href=\"inner/\">inner/</a>\n<a href=\"x&amp;y.txt\">x&amp;y.txt</a>\n</pre>\n");
 
   expectError(serve({"/missing/"}), 404, "404 page not found", "/missing/");
 }
