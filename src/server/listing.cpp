@@ -15,7 +15,7 @@ void appendLine(std::string& out, const platform::DirectoryEntry& entry) {
   // Character references in the attribute are decoded before the address is read: "&copy"
   // would lead to a copyright sign.
   out += "<a href=\"";
-  out += http::escapeHtml(relativeReference(name));
+  out += http::escapeReferencesInAttribute(relativeReference(name));
   out += "\">";
   out += http::escapeHtml(name);
   out += "</a>\n";

@@ -47,16 +47,17 @@ INSTANTIATE_TEST_SUITE_P(
     Names, ListingEntry,
     testing::Values(EntryCase{"sub", true, "sub/", "sub/"},
                     EntryCase{"a b#c.txt", false, "a%20b%23c.txt", "a b#c.txt"},
-                    // The link's "&" is escaped for the attribute, where "&copy" would be read
-                    // as a copyright sign.
-                    EntryCase{"x&y.txt", false, "x&amp;y.txt", "x&amp;y.txt"},
+                    // The link's "&" is escaped only where the attribute would read a character
+                    // reference, as "&copy" would be read as a copyright sign.
+                    EntryCase{"x&y.txt", false, "x&y.txt", "x&amp;y.txt"},
                     EntryCase{"&copy.txt", false, "&amp;copy.txt", "&amp;copy.txt"},
+                    EntryCase{"&copyright", false, "&copyright", "&amp;copyright"},
                     EntryCase{"&lt;x.txt", false, "&amp;lt;x.txt", "&amp;lt;x.txt"},
                     EntryCase{"a&amp;b", true, "a&amp;amp;b/", "a&amp;amp;b/"},
                     EntryCase{"<it's \"q\">", false, "%3Cit%27s%20%22q%22%3E",
                               "&lt;it&#39;s &#34;q&#34;&gt;"},
                     EntryCase{"100%?.txt", false, "100%25%3F.txt", "100%?.txt"},
-                    EntryCase{"-_.~$&+,:;=@", false, "./-_.~$&amp;+,:;=@", "-_.~$&amp;+,:;=@"},
+                    EntryCase{"-_.~$&+,:;=@", false, "./-_.~$&+,:;=@", "-_.~$&amp;+,:;=@"},
                     EntryCase{"c:x", true, "./c:x/", "c:x/"},
                     EntryCase{"tab\tback\\slash", false, "tab%09back%5Cslash", "tab\tback\\slash"},
                     EntryCase{"\xE2\x82\xAC\x7F", false, "%E2%82%AC%7F", "\xE2\x82\xAC\x7F"}));

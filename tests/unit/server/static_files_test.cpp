@@ -212,7 +212,7 @@ TEST_F(StaticFilesTest, DirectoryServesItsIndexPageOrItsListing) {
   EXPECT_EQ(fieldOf(listing, "Accept-Ranges"), "(none)");
   EXPECT_EQ(bodyOf(listing),
             "<pre>\n<a href=\"B.txt\">B.txt</a>\n<a href=\"a%20b%23c.txt\">a b#c.txt</a>\n"
-            "<a href=\"inner/\">inner/</a>\n<a href=\"x&amp;y.txt\">x&amp;y.txt</a>\n</pre>\n");
+            "<a href=\"inner/\">inner/</a>\n<a href=\"x&y.txt\">x&amp;y.txt</a>\n</pre>\n");
 
   expectError(serve({"/missing/"}), 404, "404 page not found", "/missing/");
 }
