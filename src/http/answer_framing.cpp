@@ -65,26 +65,31 @@ constexpr unsigned droppableBits[framedCount + 1] = {FramingField::connection,
                                                      0,
                                                      0};
 
-// The values of the framed fields, found in one pass over the handler's. Fields::set keeps one
-// field per name, so the first of a name is the only one.
+// The values of the framed fields, found in one pass over the handler's, which hold one field per
+// name.
 struct FramingFields {
   explicit FramingFields(const Fields& fields) {
-    for (const Field& field : fields.all()) {
+    for (const Field field : fields) {
       const std::size_t framed = framedField(field.name);
-      if (framed != notFramed && !values[framed]) values[framed] = &field.value;
+      if (framed == notFramed) continue;
+      values[framed] = field.value;
+      present |= 1u << framed;
     }
   }
-  const std::string* operator[](Framed framed) const { return values[index(framed)]; }
+  const std::string_view* operator[](Framed framed) const {
+    return (present & (1u << index(framed))) != 0 ? &values[index(framed)] : nullptr;
+  }
   // The FramingField bits of the fields the handler set.
-  unsigned present() const {
+  unsigned presentBits() const {
     unsigned bits = 0;
     for (std::size_t framed = 0; framed < framedCount; ++framed) {
-      if (values[framed]) bits |= droppableBits[framed];
+      if ((present & (1u << framed)) != 0) bits |= droppableBits[framed];
     }
     return bits;
   }
 
-  const std::string* values[framedCount] = {};
+  std::string_view values[framedCount] = {};
+  unsigned present = 0;
 };
 
 LengthDecision lengthFor(const Answer& answer, const FramingFields& found, bool bodyAllowed,
@@ -151,46 +156,6 @@ unsigned droppedFields(const AnswerPlan& plan, int status) {
   return dropped;
 }
 
-// The handler's fields that the head keeps, by reference, in a room on the stack for the handful
-// an answer has.
-class KeptFields {
- public:
-  KeptFields(const Fields& fields, unsigned dropped) {
-    const std::size_t count = fields.all().size();
-    if (count > std::size(room_)) spill_.resize(count);
-    list_ = count > std::size(room_) ? spill_.data() : room_;
-    for (const Field& field : fields.all()) {
-      if (dropped == 0 || (droppableBits[framedField(field.name)] & dropped) == 0) {
-        list_[size_++] = &field;
-      }
-    }
-    sortByName();
-  }
-  std::span<const Field* const> all() const { return {list_, size_}; }
-
- private:
-  // Stable, and cheaper than a general sort for so few.
-  void sortByName() {
-    for (std::size_t i = 1; i < size_; ++i) {
-      const Field* moving = list_[i];
-      std::size_t at = i;
-      for (; at > 0 && before(*moving, *list_[at - 1]); --at) list_[at] = list_[at - 1];
-      list_[at] = moving;
-    }
-  }
-
-  // Most names differ in their first byte.
-  static bool before(const Field& a, const Field& b) {
-    if (a.name.empty() || b.name.empty() || a.name[0] != b.name[0]) return a.name < b.name;
-    return a.name.compare(1, std::string::npos, b.name, 1) < 0;
-  }
-
-  const Field* room_[16];
-  std::vector<const Field*> spill_;
-  const Field** list_;
-  std::size_t size_ = 0;
-};
-
 struct Line {
   std::string_view name;
   std::string_view value;
@@ -203,7 +168,8 @@ std::string_view digitsOf(std::int64_t value, std::span<char, 24> buffer) {
   return std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 }
 
-// Fills a head whose length was counted beforehand, so that it takes one allocation.
+// Fills a head whose length was counted beforehand. Fields hold no line break (fields.h), and
+// neither do the server's own.
 class HeadWriter {
  public:
   explicit HeadWriter(char* at) : at_(at) {}
@@ -212,41 +178,19 @@ class HeadWriter {
     at_ += text.size();
   }
   void line(const Line& line) {
-    putSafe(line.name);
+    put(line.name);
     put(": ");
-    putSafe(line.value);
+    put(line.value);
     put("\r\n");
   }
 
  private:
-  // A line break in a field would let a value forge further fields.
-  void putSafe(std::string_view text) {
-    char* start = at_;
-    put(text);
-    if (!mayHoldLineBreak(text)) return;
-    std::replace_if(
-        start, at_, [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  }
-
-  // False when no byte is below '\r' + 1, eight bytes at a time: a field's text nearly never has
-  // such a byte, and a true answer is checked byte by byte.
-  static bool mayHoldLineBreak(std::string_view text) {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t highs = 0x8080808080808080;
-    std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + at, 8);
-      if (((word - ones * ('\r' + 1)) & ~word & highs) != 0) return true;
-    }
-    for (; at < text.size(); ++at) {
-      if (static_cast<unsigned char>(text[at]) <= '\r') return true;
-    }
-    return false;
-  }
-
   char* at_;
 };
+
+bool kept(const Field& field, unsigned dropped) {
+  return dropped == 0 || (droppableBits[framedField(field.name)] & dropped) == 0;
+}
 
 }  // namespace
 
@@ -263,7 +207,7 @@ AnswerPlan planAnswer(const Answer& answer, const Exchange& exchange) {
   plan.sniff = plan.bodyAllowed && !found[Framed::contentType] && !encoded &&
                !found[Framed::transferEncoding];
   plan.addDate = !found[Framed::date];
-  plan.dropped = droppedFields(plan, answer.status) & found.present();
+  plan.dropped = droppedFields(plan, answer.status) & found.presentBits();
   return plan;
 }
 
@@ -277,12 +221,13 @@ bool closesConnection(const Answer& answer, const Exchange& exchange) {
 
 std::string renderHead(const Answer& answer, const Exchange& exchange, const AnswerPlan& plan,
                        std::string_view date, std::string_view sniffedType) {
-  const KeptFields fields(answer.fields, plan.dropped);
   std::array<char, 24> codeDigits;
   std::array<char, 24> lengthDigits;
   const std::string_view version = exchange.version.atLeast11() ? "HTTP/1.1 " : "HTTP/1.0 ";
   const std::string_view code = digitsOf(answer.status, codeDigits);
-  const std::string reason = reasonPhrase(answer.status);
+  std::string unlisted;
+  std::string_view reason = standardReasonPhrase(answer.status);
+  if (reason.empty()) reason = unlisted = reasonPhrase(answer.status);
   std::array<Line, 5> added;
   std::size_t count = 0;
   if (plan.addDate) added[count++] = {"Date", date};
@@ -294,7 +239,9 @@ std::string renderHead(const Answer& answer, const Exchange& exchange, const Ans
   if (plan.mode == BodyMode::chunked) added[count++] = {"Transfer-Encoding", "chunked"};
 
   std::size_t size = version.size() + code.size() + 1 + reason.size() + 2 + 2;
-  for (const Field* field : fields.all()) size += lineSize({field->name, field->value});
+  for (const Field field : answer.fields) {
+    if (kept(field, plan.dropped)) size += lineSize({field.name, field.value});
+  }
   for (std::size_t i = 0; i < count; ++i) size += lineSize(added[i]);
   const bool smallBody = plan.mode == BodyMode::exact &&
                          plan.length.length <= static_cast<std::int64_t>(largestMeasuredBody);
@@ -307,7 +254,9 @@ std::string renderHead(const Answer& answer, const Exchange& exchange, const Ans
   writer.put(" ");
   writer.put(reason);
   writer.put("\r\n");
-  for (const Field* field : fields.all()) writer.line({field->name, field->value});
+  for (const Field field : answer.fields) {
+    if (kept(field, plan.dropped)) writer.line({field.name, field.value});
+  }
   for (std::size_t i = 0; i < count; ++i) writer.line(added[i]);
   writer.put("\r\n");
   return out;

@@ -38,7 +38,7 @@ bool refuseExpectation(const Request& request, Answer& answer) {
   const std::string_view expect = trimBlanks(request.header("Expect"));
   if (expect.empty() || platform::equalsIgnoreCase(expect, "100-continue")) return false;
   answer.status = 417;
-  answer.fields.set("Connection", "close");
+  answer.fields.setFixed("Connection", "close");
   return true;
 }
 
@@ -51,7 +51,7 @@ std::int64_t askedBodyRead(const Answer& answer, const Exchange& exchange) {
 
 void afterAskedBodyRead(BodyDrop drop, Answer& answer, Exchange& exchange) {
   if (drop == BodyDrop::dropped) return;
-  answer.fields.set("Connection", "close");
+  answer.fields.setFixed("Connection", "close");
   exchange.mustClose = true;
 }
 

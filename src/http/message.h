@@ -10,15 +10,11 @@
 
 #include "http/body.h"
 #include "http/field_syntax.h"
+#include "http/fields.h"
 #include "platform/ascii.h"
 #include "platform/receive_count.h"
 
 namespace http {
-
-struct Field {
-  std::string name;
-  std::string value;
-};
 
 struct HttpVersion {
   int major = 1;
@@ -35,27 +31,15 @@ struct Request {
   std::string rawQuery;  // after the first "?", empty when none
   std::string path;      // rawPath with percent-escapes resolved
   HttpVersion version;
-  std::vector<Field> headers;  // in the order received
-  std::string peer;            // "address:port" of the client
+  // In the order received. The texts of a request are those the connection received, and last
+  // while its handler runs.
+  std::vector<Field> headers;
+  std::string peer;  // "address:port" of the client
   // The serving thread's receive count when the request's last bytes came (receive_count.h).
   std::uint64_t receivedAt = platform::unknownReceive;
 
   // The first value of a field, "" when absent.
   std::string_view header(std::string_view name) const;
-};
-
-// The answer's own fields. Names are kept as the handler spells them (canonical form); set()
-// replaces every earlier value of the same name.
-class Fields {
- public:
-  void set(std::string_view name, std::string value);
-  void remove(std::string_view name);
-  const std::string* find(std::string_view name) const;
-  bool has(std::string_view name) const { return find(name) != nullptr; }
-  const std::vector<Field>& all() const { return fields_; }
-
- private:
-  std::vector<Field> fields_;
 };
 
 struct Answer {

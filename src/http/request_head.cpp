@@ -61,7 +61,7 @@ bool parseFieldLines(std::string_view rest, RequestHead& out) {
     if (line.front() == ' ' || line.front() == '\t') return false;  // obsolete line folding
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return false;
-    out.fields.push_back(FieldView{line.substr(0, colon), trimBlanks(line.substr(colon + 1))});
+    out.fields.push_back(Field{line.substr(0, colon), trimBlanks(line.substr(colon + 1))});
   }
 }
 
@@ -75,7 +75,7 @@ bool supportedVersion(const RequestHead& head) {
 HeadError checkHost(const RequestHead& head) {
   std::size_t count = 0;
   std::string_view value;
-  for (const FieldView& field : head.fields) {
+  for (const Field& field : head.fields) {
     if (platform::equalsIgnoreCase(field.name, "Host")) {
       ++count;
       value = field.value;
@@ -91,10 +91,10 @@ HeadError checkHost(const RequestHead& head) {
 }
 
 HeadError checkFieldSyntax(const RequestHead& head) {
-  for (const FieldView& field : head.fields) {
+  for (const Field& field : head.fields) {
     if (!isToken(field.name)) return HeadError::invalidHeaderName;
   }
-  for (const FieldView& field : head.fields) {
+  for (const Field& field : head.fields) {
     if (!isValidFieldValue(field.value)) return HeadError::invalidHeaderValue;
   }
   return HeadError::none;
@@ -105,7 +105,7 @@ HeadError decideBodyFraming(RequestHead& head) {
   std::string_view encoding;
   std::string_view length;
   bool hasLength = false;
-  for (const FieldView& field : head.fields) {
+  for (const Field& field : head.fields) {
     if (platform::equalsIgnoreCase(field.name, "Transfer-Encoding")) {
       ++encodings;
       encoding = field.value;
@@ -187,10 +187,7 @@ Request toRequest(const RequestHead& head, std::string peer) {
   request.rawQuery = head.parts.rawQuery;
   request.path = percentDecode(head.parts.rawPath).value_or(std::string());
   request.version = head.version;
-  request.headers.reserve(head.fields.size());
-  for (const FieldView& field : head.fields) {
-    request.headers.push_back(Field{std::string(field.name), std::string(field.value)});
-  }
+  request.headers = head.fields;
   request.peer = std::move(peer);
   return request;
 }

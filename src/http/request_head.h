@@ -37,11 +37,6 @@ enum class HeadError {
   unsupportedTransferEncoding,
 };
 
-struct FieldView {
-  std::string_view name;
-  std::string_view value;
-};
-
 enum class BodyKind { none, length, chunked };
 
 struct BodyFraming {
@@ -54,7 +49,7 @@ struct RequestHead {
   std::string_view target;
   TargetParts parts;
   HttpVersion version{0, 0};
-  std::vector<FieldView> fields;
+  std::vector<Field> fields;
   BodyFraming body;
   // Transfer-Encoding on an HTTP/1.0 request: the connection cannot be trusted after it.
   bool framingSuspect = false;

@@ -58,11 +58,11 @@ void Router::handle(std::string pattern, Handler handler) {
 void Router::serve(Answer& answer, const Request& request) const {
   if (request.target == "*") {
     if (request.method == "OPTIONS") {
-      answer.fields.set("Content-Length", "0");
+      answer.fields.setFixed("Content-Length", "0");
       answer.readRequestBody = 4096;
       return;
     }
-    if (request.version.atLeast11()) answer.fields.set("Connection", "close");
+    if (request.version.atLeast11()) answer.fields.setFixed("Connection", "close");
     answer.closeConnection = true;
     answer.status = 400;
     return;
@@ -89,7 +89,7 @@ void Router::serve(Answer& answer, const Request& request) const {
   }
   if (best == nullptr) {
     answer.status = 404;
-    answer.fields.set("Content-Type", "text/plain; charset=utf-8");
+    answer.fields.setFixed("Content-Type", "text/plain; charset=utf-8");
     answer.body = "404 page not found\n";
     return;
   }
@@ -102,7 +102,7 @@ void redirect(Answer& answer, const Request& request, const std::string& target,
   answer.fields.set("Location", escapeNonAscii(url));
   bool get = request.method == "GET";
   if (!hadType && (get || request.method == "HEAD")) {
-    answer.fields.set("Content-Type", "text/html; charset=utf-8");
+    answer.fields.setFixed("Content-Type", "text/html; charset=utf-8");
   }
   answer.status = status;
   if (!hadType && get) {

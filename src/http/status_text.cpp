@@ -77,10 +77,16 @@ constexpr Phrase phrases[] = {
 
 }  // namespace
 
-std::string reasonPhrase(int status) {
+std::string_view standardReasonPhrase(int status) {
   for (const Phrase& phrase : phrases) {
-    if (phrase.status == status) return std::string(phrase.text);
+    if (phrase.status == status) return phrase.text;
   }
+  return {};
+}
+
+std::string reasonPhrase(int status) {
+  const std::string_view standard = standardReasonPhrase(status);
+  if (!standard.empty()) return std::string(standard);
   return "status code " + std::to_string(status);
 }
 

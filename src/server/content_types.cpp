@@ -57,8 +57,8 @@ ContentTypeTable ContentTypeTable::build(const std::vector<platform::ContentType
   return table;
 }
 
-std::optional<std::string> ContentTypeTable::find(std::string_view extension) const {
-  auto found = types_.find(std::string(extension));
+std::optional<std::string_view> ContentTypeTable::find(std::string_view extension) const {
+  auto found = types_.find(extension);
   if (found == types_.end()) found = types_.find(lowerCase(extension));
   if (found == types_.end()) return std::nullopt;
   return found->second;

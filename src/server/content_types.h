@@ -23,11 +23,18 @@ class ContentTypeTable {
   // stored under its name as spelled and lower-cased.
   static ContentTypeTable build(const std::vector<platform::ContentTypeRow>& systemRows);
 
-  // Looked up as spelled, then lower-cased.
-  std::optional<std::string> find(std::string_view extension) const;
+  // Looked up as spelled, then lower-cased. The type lives as long as the table.
+  std::optional<std::string_view> find(std::string_view extension) const;
 
  private:
-  std::unordered_map<std::string, std::string> types_;
+  // Looked up by views of the name, without a copy of it.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>()(name);
+    }
+  };
+  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> types_;
 };
 
 // The table of this process, built from the system's rows on first use; later calls only read it.

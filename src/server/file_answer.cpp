@@ -27,8 +27,9 @@ void chooseContentType(http::Answer& answer, std::shared_ptr<const platform::Fil
   if (answer.fields.has("Content-Type")) return;
   const std::string_view extension = extensionOf(name);
   if (!extension.empty()) {
-    if (std::optional<std::string> type = contentTypeTable().find(extension)) {
-      answer.fields.set("Content-Type", std::move(*type));
+    // The process's table lives as long as the program.
+    if (std::optional<std::string_view> type = contentTypeTable().find(extension)) {
+      answer.fields.setFixed("Content-Type", *type);
       return;
     }
   }

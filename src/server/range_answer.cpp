@@ -1,3 +1,6 @@
+#include <array>
+#include <charconv>
+#include <optional>
 #include <utility>
 
 #include "server/ranges.h"
@@ -8,17 +11,19 @@ namespace {
 
 void sendBody(http::Answer& answer, int status, http::Body body) {
   answer.status = status;
-  answer.fields.set("Accept-Ranges", "bytes");
-  answer.fields.set("Content-Length", std::to_string(body.size()));
+  std::array<char, 24> digits;
+  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), body.size()).ptr;
+  answer.fields.setFixed("Accept-Ranges", "bytes");
+  answer.fields.set("Content-Length", std::string_view(digits.data(), end));
   answer.body = std::move(body);
 }
 
 void sendMultipart(http::Answer& answer, const std::vector<ByteRange>& ranges, std::int64_t size,
                    std::shared_ptr<const platform::File> file, std::string_view boundary) {
-  const std::string* partType = answer.fields.find("Content-Type");
+  const std::optional<std::string_view> partType = answer.fields.find("Content-Type");
   MultipartPlan plan =
-      planMultipart(ranges, size, partType ? *partType : "", boundary, std::move(file));
-  answer.fields.set("Content-Type", std::move(plan.contentType));
+      planMultipart(ranges, size, partType.value_or(""), boundary, std::move(file));
+  answer.fields.set("Content-Type", plan.contentType);
   sendBody(answer, 206, std::move(plan.body));
 }
 

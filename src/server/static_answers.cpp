@@ -9,8 +9,8 @@ namespace server {
 
 void sendError(http::Answer& answer, int status, std::string_view message) {
   answer.status = status;
-  answer.fields.set("Content-Type", "text/plain; charset=utf-8");
-  answer.fields.set("X-Content-Type-Options", "nosniff");
+  answer.fields.setFixed("Content-Type", "text/plain; charset=utf-8");
+  answer.fields.setFixed("X-Content-Type-Options", "nosniff");
   answer.body = std::string(message) + "\n";
 }
 
@@ -23,7 +23,7 @@ void sendRedirect(http::Answer& answer, const http::Request& request, std::strin
   answer.body.clear();
   if (!request.rawQuery.empty()) target += "?" + request.rawQuery;
   answer.status = 301;
-  answer.fields.set("Location", std::move(target));
+  answer.fields.set("Location", target);
 }
 
 void sendNotModified(http::Answer& answer) {
@@ -34,7 +34,7 @@ void sendNotModified(http::Answer& answer) {
   answer.fields.remove("Content-Encoding");
 }
 
-std::string lastModified(std::int64_t modifiedNs) {
+std::string_view lastModified(std::int64_t modifiedNs) {
   const std::int64_t seconds = http::floorToSeconds(modifiedNs);
   // Served files seldom change, so each thread mostly formats the same second again.
   thread_local std::int64_t cachedSeconds = 0;

@@ -24,6 +24,6 @@ void sendRedirect(http::Answer& answer, const http::Request& request, std::strin
 void sendNotModified(http::Answer& answer);
 
 // The IMF-fixdate of the whole second that holds `modifiedNs`.
-std::string lastModified(std::int64_t modifiedNs);
+std::string_view lastModified(std::int64_t modifiedNs);
 
 }  // namespace server

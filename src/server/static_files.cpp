@@ -84,7 +84,7 @@ bool sendIndexPage(http::Answer& answer, const http::Request& request,
 // The answer holds the listing itself while it sends the page, so that later ones can share it.
 void sendListingPage(http::Answer& answer, const std::shared_ptr<const Listing>& listing) {
   answer.status = 200;
-  answer.fields.set("Content-Type", "text/html; charset=utf-8");
+  answer.fields.setFixed("Content-Type", "text/html; charset=utf-8");
   answer.body = http::Body(http::SharedBytes{{listing, listing->page.get()}});
 }
 

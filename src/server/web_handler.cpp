@@ -5,8 +5,8 @@
 namespace server {
 
 void WebHandler::serve(http::Answer& answer, const http::Request& request) const {
-  answer.fields.set("Permissions-Policy", permissionsPolicy);
-  answer.fields.set("Cache-Control", "no-store");
+  answer.fields.setFixed("Permissions-Policy", permissionsPolicy);
+  answer.fields.setFixed("Cache-Control", "no-store");
   if (request.path == "/" || request.path == "/index.html") {
     http::redirect(answer, request, appPath, 302);
     return;

@@ -146,6 +146,54 @@ std::string fetch(std::unique_ptr<Client>& client, std::uint16_t port, const std
   }
 }
 
+// Connections that keep asking for one path, each from a thread of its own, while the load lives.
+class Load {
+ public:
+  Load(std::uint16_t port, const std::string& request, int connections) {
+    for (int i = 0; i < connections; ++i) {
+      threads_.emplace_back([this, port, request] {
+        auto client = std::make_unique<Client>(port);
+        while (!done_) ask(client, port, request);
+      });
+    }
+  }
+  ~Load() { done_ = true; }
+  Load(const Load&) = delete;
+  Load& operator=(const Load&) = delete;
+
+  // Holds the load back between its requests while it lives, as Windows replaces no file that a
+  // request has open.
+  class Pause {
+   public:
+    explicit Pause(Load& load) : load_(load) {
+      load_.held_ = true;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (load_.asking_ > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+      }
+    }
+    ~Pause() { load_.held_ = false; }
+    Pause(const Pause&) = delete;
+    Pause& operator=(const Pause&) = delete;
+
+   private:
+    Load& load_;
+  };
+
+ private:
+  void ask(std::unique_ptr<Client>& client, std::uint16_t port, const std::string& request) {
+    if (held_) return std::this_thread::yield();
+    ++asking_;
+    if (!held_) fetch(client, port, request);
+    --asking_;
+  }
+
+  std::atomic<bool> done_{false};
+  std::atomic<bool> held_{false};
+  std::atomic<int> asking_{0};
+  std::vector<std::jthread> threads_;  // last, so that they are joined before the rest goes
+};
+
 // While other connections keep asking for the file, so that the serving loops read several
 // requests in a round before they answer them, the file is changed again and again, rewritten in
 // place and replaced by a renamed one in turn. Every request sent once a change is complete is
@@ -160,19 +208,7 @@ TEST(FileFreshness, UnderLoadEveryAnswerAfterAChangeHasTheNewBytes) {
   TestServer server([&](Answer& answer, const Request& request) { files.serve(answer, request); });
   const std::string request = "GET /hot.bin HTTP/1.1\r\nHost: x\r\n\r\n";
 
-  std::atomic<bool> done{false};
-  std::vector<std::jthread> load;
-  // Declared after the threads, so that a failure stops them before they are joined.
-  const struct Stop {
-    std::atomic<bool>& done;
-    ~Stop() { done = true; }
-  } stop{done};
-  for (int i = 0; i < 12; ++i) {
-    load.emplace_back([&] {
-      auto client = std::make_unique<Client>(server.port());
-      while (!done) fetch(client, server.port(), request);
-    });
-  }
+  Load load(server.port(), request, 12);
   std::vector<std::unique_ptr<Client>> checkers;
   for (int i = 0; i < 4; ++i) checkers.push_back(std::make_unique<Client>(server.port()));
   const int rounds = testsupport::loadScale().connections >= 1000 ? 400 : 40;
@@ -181,14 +217,13 @@ TEST(FileFreshness, UnderLoadEveryAnswerAfterAChangeHasTheNewBytes) {
     if (writtenInPlace(n)) {
       overwrite(path, versionText(n));
     } else {
+      const Load::Pause pause(load);
       ASSERT_TRUE(replace(path, versionText(n))) << n;
     }
     for (std::unique_ptr<Client>& checker : checkers) {
       if (fetch(checker, server.port(), request) != versionText(n)) ++stale;
     }
   }
-  done = true;
-  load.clear();
   EXPECT_EQ(stale, 0) << "of " << rounds * 4 << " answers";
   std::error_code ignored;
   fs::remove_all(root, ignored);

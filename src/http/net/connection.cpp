@@ -229,18 +229,18 @@ Connection::Taken Connection::take(const HeadScan& scan) {
     taken.error = HeadError::tooLarge;
     return taken;
   }
-  Request request;
   {
     RequestHead head;
     taken.error = parseHead(std::string_view(in_).substr(0, scan.end), head);
     if (taken.error != HeadError::none) return taken;
-    request = toRequest(head, peer_);
+    Request request = toRequest(head, peer_);
     request.receivedAt = lastReceive_;
     taken.body = BodyDecoder(head.body);
     taken.exchange = exchangeFor(request, head);
+    // The request's texts lie in in_ until it has been answered.
+    taken.handled = refuseExpectation(request, taken.answer) || callHandler(taken.answer, request);
   }
   in_.erase(0, scan.end);
-  taken.handled = refuseExpectation(request, taken.answer) || callHandler(taken.answer, request);
   return taken;
 }
 

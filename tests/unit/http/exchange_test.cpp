@@ -119,8 +119,8 @@ TEST(Exchange, OnlyAnExpectationOfContinueReachesTheHandler) {
     Answer answer;
     EXPECT_EQ(refuseExpectation(request, answer), refused) << expect;
     EXPECT_EQ(answer.status, refused ? 417 : 200) << expect;
-    const std::string* connection = answer.fields.find("Connection");
-    EXPECT_EQ(connection != nullptr && *connection == "close", refused) << expect;
+    const std::optional<std::string_view> connection = answer.fields.find("Connection");
+    EXPECT_EQ(connection == "close", refused) << expect;
   }
 }
 

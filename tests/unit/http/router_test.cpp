@@ -80,7 +80,7 @@ TEST(Router, CleansRedirectsAndPassesOn) {
     router.serve(answer, c.request);
     EXPECT_EQ(answer.status, c.status) << c.request.target;
     EXPECT_EQ(reached, c.reachesHandler) << c.request.target;
-    const std::string* location = answer.fields.find("Location");
+    const std::optional<std::string_view> location = answer.fields.find("Location");
     EXPECT_EQ(location ? *location : "", c.location) << c.request.target;
   }
 }

@@ -29,8 +29,8 @@ class ApplyRanges : public testing::Test {
   }
 
   std::string field(std::string_view name) const {
-    const std::string* value = answer_.fields.find(name);
-    return value ? *value : "(absent)";
+    const std::optional<std::string_view> value = answer_.fields.find(name);
+    return std::string(value.value_or("(absent)"));
   }
 
   void apply(std::string_view header, std::string_view boundary = "BB") {

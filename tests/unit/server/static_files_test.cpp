@@ -99,8 +99,8 @@ http::Request requestFor(const Call& call) {
 }
 
 std::string fieldOf(const http::Answer& answer, std::string_view name) {
-  const std::string* value = answer.fields.find(name);
-  return value ? *value : "(none)";
+  const std::optional<std::string_view> value = answer.fields.find(name);
+  return std::string(value.value_or("(none)"));
 }
 
 std::string bodyOf(const http::Answer& answer) { return testsupport::bodyText(answer.body); }
@@ -153,8 +153,8 @@ TEST_F(StaticFilesTest, EveryMethodGetsTheSameAnswer) {
   for (const char* method : {"HEAD", "POST", "DELETE"}) {
     const http::Answer other = serve({"/ten.bin", method});
     EXPECT_EQ(other.status, get.status) << method;
-    EXPECT_EQ(other.fields.all().size(), get.fields.all().size()) << method;
-    for (const http::Field& field : get.fields.all()) {
+    EXPECT_EQ(other.fields.size(), get.fields.size()) << method;
+    for (const http::Field field : get.fields) {
       EXPECT_EQ(fieldOf(other, field.name), field.value) << method << " " << field.name;
     }
   }
@@ -176,7 +176,7 @@ TEST_P(Redirects, RelativeTargetWithTheQuery) {
   EXPECT_EQ(fieldOf(answer, "Location"), GetParam().location);
   EXPECT_EQ(bodyOf(answer), "");
   // Nothing but the caller's two fields and the target.
-  EXPECT_EQ(answer.fields.all().size(), 3u);
+  EXPECT_EQ(answer.fields.size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
