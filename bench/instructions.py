@@ -1,9 +1,12 @@
 """User-space instructions and calls to malloc per request, from callgrind: the launcher serves
 FEW and then MANY keep-alive requests for one file on one connection, and the difference of the two
-runs, divided by MANY - FEW, leaves out start-up and shut-down. Run it inside a private network
-namespace: the launcher listens on its fixed port.
+runs, divided by MANY - FEW, leaves out start-up and shut-down. With --connections N, wrk loads the
+file from N connections instead, for SHORT and then LONG seconds, and the requests it counted take
+the place of FEW and MANY. Run it inside a private network namespace: the launcher listens on its
+fixed port.
 
     python3 bench/instructions.py [--launcher PATH] [--file 1k|64k] [--few N] [--many N]
+                                  [--connections N --short S --long S]
 """
 
 import argparse
@@ -21,6 +24,9 @@ ARGUMENTS.add_argument("--launcher", default=os.path.join(ROOT, "build/linux/ost
 ARGUMENTS.add_argument("--file", choices=("1k", "64k"), default="1k")
 ARGUMENTS.add_argument("--few", type=int, default=1000)
 ARGUMENTS.add_argument("--many", type=int, default=6000)
+ARGUMENTS.add_argument("--connections", type=int, help="wrk's connections, in place of one")
+ARGUMENTS.add_argument("--short", type=int, default=5, help="seconds of the shorter wrk run")
+ARGUMENTS.add_argument("--long", type=int, default=15, help="seconds of the longer wrk run")
 OPTIONS = ARGUMENTS.parse_args()
 PORT = 8012
 
@@ -50,6 +56,18 @@ def drive(count):
                 body += s.recv(1 << 20)
 
 
+def load(seconds):
+    """wrk on OPTIONS.connections connections for `seconds`; the requests it counted."""
+    deadline = time.monotonic() + 60
+    connect(deadline).close()
+    out = subprocess.run(["wrk", "-t1", "-c%d" % OPTIONS.connections, "-d%ds" % seconds,
+                          "-s", os.path.join(ROOT, "bench/wrk_summary.lua"),
+                          "http://127.0.0.1:%d/%s.bin" % (PORT, OPTIONS.file)],
+                         capture_output=True, text=True, timeout=seconds + 120).stdout
+    line = [l for l in out.splitlines() if l.startswith("RESULT")][-1]
+    return int(line.split()[1])
+
+
 def totals(profile):
     """All instructions, and the calls to libc's malloc, in a callgrind output file."""
     instructions = malloc_calls = 0
@@ -72,6 +90,8 @@ def totals(profile):
 
 
 def profile(base, www, count):
+    """Instructions, calls to malloc and requests of one run: `count` requests on one connection,
+    or with --connections, `count` seconds of load."""
     out = os.path.join(base, "callgrind.%d" % count)
     env = dict(os.environ, OSTREL_GMC_WEBROOT=www, PATH=os.path.join(base, "bin") + ":" +
                os.environ["PATH"])
@@ -79,11 +99,15 @@ def profile(base, www, count):
                                 OPTIONS.launcher], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
-        drive(count)
+        if OPTIONS.connections:
+            requests = load(count)
+        else:
+            drive(count)
+            requests = count
     finally:
         process.send_signal(signal.SIGTERM)
         process.wait(timeout=120)
-    return totals(out)
+    return totals(out) + (requests,)
 
 
 def main():
@@ -100,11 +124,14 @@ def main():
         with open(opener, "w") as f:
             f.write("#!/bin/sh\nexit 0\n")
         os.chmod(opener, 0o755)
-        few = profile(base, www, OPTIONS.few)
-        many = profile(base, www, OPTIONS.many)
-    requests = OPTIONS.many - OPTIONS.few
-    print("per request for /%s.bin: %.0f instructions, %.1f calls to malloc" % (
-        OPTIONS.file, (many[0] - few[0]) / requests, (many[1] - few[1]) / requests))
+        shorter, longer = (OPTIONS.short, OPTIONS.long) if OPTIONS.connections else (
+            OPTIONS.few, OPTIONS.many)
+        few = profile(base, www, shorter)
+        many = profile(base, www, longer)
+    requests = many[2] - few[2]
+    print("per request for /%s.bin%s: %.0f instructions, %.1f calls to malloc" % (
+        OPTIONS.file, " on %d connections" % OPTIONS.connections if OPTIONS.connections else "",
+        (many[0] - few[0]) / requests, (many[1] - few[1]) / requests))
 
 
 if __name__ == "__main__":

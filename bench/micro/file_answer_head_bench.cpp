@@ -31,9 +31,11 @@ void planFileAnswerHead(benchmark::State& state) {
   const http::Answer answer = fileAnswer();
   const http::Exchange exchange = keepAlive11();
   const std::string date = http::formatHttpDate(1700000000);
+  std::string head;
   for (auto _ : state) {
     const http::AnswerPlan plan = http::planAnswer(answer, exchange);
-    std::string head = http::renderHead(answer, exchange, plan, date, {});
+    head.clear();
+    http::renderHead(answer, exchange, plan, date, {}, head);
     benchmark::DoNotOptimize(head);
   }
 }
@@ -43,10 +45,12 @@ BENCHMARK(planFileAnswerHead);
 void fillAndPlanFileAnswer(benchmark::State& state) {
   const http::Exchange exchange = keepAlive11();
   const std::string date = http::formatHttpDate(1700000000);
+  std::string head;
   for (auto _ : state) {
     http::Answer answer = fileAnswer();
     const http::AnswerPlan plan = http::planAnswer(answer, exchange);
-    std::string head = http::renderHead(answer, exchange, plan, date, {});
+    head.clear();
+    http::renderHead(answer, exchange, plan, date, {}, head);
     benchmark::DoNotOptimize(head);
   }
 }

@@ -219,8 +219,8 @@ bool closesConnection(const Answer& answer, const Exchange& exchange) {
   return connectionFor(answer, found, bodyAllowed, exchange, length, mode).close;
 }
 
-std::string renderHead(const Answer& answer, const Exchange& exchange, const AnswerPlan& plan,
-                       std::string_view date, std::string_view sniffedType) {
+void renderHead(const Answer& answer, const Exchange& exchange, const AnswerPlan& plan,
+                std::string_view date, std::string_view sniffedType, std::string& out) {
   std::array<char, 24> codeDigits;
   std::array<char, 24> lengthDigits;
   const std::string_view version = exchange.version.atLeast11() ? "HTTP/1.1 " : "HTTP/1.0 ";
@@ -245,10 +245,10 @@ std::string renderHead(const Answer& answer, const Exchange& exchange, const Ans
   for (std::size_t i = 0; i < count; ++i) size += lineSize(added[i]);
   const bool smallBody = plan.mode == BodyMode::exact &&
                          plan.length.length <= static_cast<std::int64_t>(largestMeasuredBody);
-  std::string out;
-  out.reserve(size + (smallBody ? static_cast<std::size_t>(plan.length.length) : 0));
-  out.resize(size);
-  HeadWriter writer(out.data());
+  const std::size_t start = out.size();
+  out.reserve(start + size + (smallBody ? static_cast<std::size_t>(plan.length.length) : 0));
+  out.resize(start + size);
+  HeadWriter writer(out.data() + start);
   writer.put(version);
   writer.put(code);
   writer.put(" ");
@@ -259,7 +259,6 @@ std::string renderHead(const Answer& answer, const Exchange& exchange, const Ans
   }
   for (std::size_t i = 0; i < count; ++i) writer.line(added[i]);
   writer.put("\r\n");
-  return out;
 }
 
 }  // namespace http

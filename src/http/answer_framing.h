@@ -71,10 +71,11 @@ AnswerPlan planAnswer(const Answer& answer, const Exchange& exchange);
 // Whether the connection would end after the answer: planAnswer's connection decision alone.
 bool closesConnection(const Answer& answer, const Exchange& exchange);
 
-// The status line, the handler's fields sorted by name but for the dropped ones, the server's
-// fields and the empty line. `sniffedType` is the Content-Type to add when the plan sniffs, empty
-// for none. Room is kept behind the head for a small exact body that leaves in the same write.
-std::string renderHead(const Answer& answer, const Exchange& exchange, const AnswerPlan& plan,
-                       std::string_view date, std::string_view sniffedType);
+// Appends to `out` the status line, the handler's fields sorted by name but for the dropped ones,
+// the server's fields and the empty line. `sniffedType` is the Content-Type to add when the plan
+// sniffs, empty for none. Room is kept behind the head for a small exact body that leaves in the
+// same write.
+void renderHead(const Answer& answer, const Exchange& exchange, const AnswerPlan& plan,
+                std::string_view date, std::string_view sniffedType, std::string& out);
 
 }  // namespace http

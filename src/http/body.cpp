@@ -21,30 +21,51 @@ std::size_t readRegion(const FileRegion& region, std::int64_t skip, char* into, 
 void Body::append(std::string bytes) {
   if (bytes.empty()) return;
   size_ += std::ssize(bytes);
-  if (!segments_.empty()) {
-    if (auto* last = std::get_if<std::string>(&segments_.back())) {
-      *last += bytes;
+  if (BodySegment* at = last()) {
+    if (auto* text = std::get_if<std::string>(at)) {
+      *text += bytes;
       return;
     }
   }
-  segments_.emplace_back(std::move(bytes));
+  add(std::move(bytes));
 }
 
 void Body::append(FileRegion region) {
   if (region.length <= 0) return;
   size_ += region.length;
-  segments_.emplace_back(std::move(region));
+  add(std::move(region));
 }
 
 void Body::append(SharedBytes shared) {
   if (!shared.bytes || shared.bytes->empty()) return;
   size_ += std::ssize(*shared.bytes);
-  segments_.emplace_back(std::move(shared));
+  add(std::move(shared));
 }
 
 void Body::clear() {
-  segments_.clear();
+  one_ = {};
+  hasOne_ = false;
+  many_.clear();
   size_ = 0;
+}
+
+void Body::add(BodySegment segment) {
+  if (!hasOne_ && many_.empty()) {
+    one_ = std::move(segment);
+    hasOne_ = true;
+    return;
+  }
+  if (many_.empty()) {
+    many_.push_back(std::move(one_));
+    one_ = {};
+    hasOne_ = false;
+  }
+  many_.push_back(std::move(segment));
+}
+
+BodySegment* Body::last() {
+  if (!many_.empty()) return &many_.back();
+  return hasOne_ ? &one_ : nullptr;
 }
 
 }  // namespace http

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -46,13 +47,22 @@ class Body {
   void append(SharedBytes shared);
   void clear();
 
-  bool empty() const { return segments_.empty(); }
+  bool empty() const { return segments().empty(); }
   // The sum of the segments' lengths; a file region counts as long as it claims.
   std::int64_t size() const { return size_; }
-  const std::vector<BodySegment>& segments() const { return segments_; }
+  std::span<const BodySegment> segments() const {
+    if (!many_.empty()) return many_;
+    return {&one_, hasOne_ ? 1u : 0u};
+  }
 
  private:
-  std::vector<BodySegment> segments_;
+  void add(BodySegment segment);
+  BodySegment* last();
+
+  // Most bodies are one segment, which needs no allocation of its own.
+  BodySegment one_;
+  bool hasOne_ = false;
+  std::vector<BodySegment> many_;  // every segment, once there are more than one
   std::int64_t size_ = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,7 @@ struct Request {
   HttpVersion version;
   // In the order received. The texts of a request are those the connection received, and last
   // while its handler runs.
-  std::vector<Field> headers;
+  std::span<const Field> headers;
   std::string peer;  // "address:port" of the client
   // The serving thread's receive count when the request's last bytes came (receive_count.h).
   std::uint64_t receivedAt = platform::unknownReceive;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "http/inline_list.h"
 #include "http/message.h"
 #include "http/request_target.h"
 
@@ -49,7 +50,7 @@ struct RequestHead {
   std::string_view target;
   TargetParts parts;
   HttpVersion version{0, 0};
-  std::vector<Field> fields;
+  InlineList<Field, 32> fields;
   BodyFraming body;
   // Transfer-Encoding on an HTTP/1.0 request: the connection cannot be trusted after it.
   bool framingSuspect = false;

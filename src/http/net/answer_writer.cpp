@@ -6,8 +6,8 @@
 #include <utility>
 #include <variant>
 
+#include "http/net/buffers.h"
 #include "http/net/file_sending.h"
-#include "http/net/scratch.h"
 
 namespace http::net {
 namespace {
@@ -60,6 +60,8 @@ AnswerWriter::AnswerWriter(std::string head, const AnswerPlan& plan, Body body)
 
 AnswerWriter::AnswerWriter(std::string bytes)
     : out_(std::move(bytes)), left_(0), declared_(false), chunked_(false), bodyEnded_(true) {}
+
+AnswerWriter::~AnswerWriter() { giveBuffer(std::move(out_)); }
 
 AnswerWriter::Progress AnswerWriter::write(Socket& socket) {
   const Progress progress = writeSome(socket);

@@ -31,6 +31,10 @@ class AnswerWriter {
   AnswerWriter(std::string head, const AnswerPlan& plan, Body body);
   // Fixed bytes, such as a refusal.
   explicit AnswerWriter(std::string bytes);
+  // Its room goes back to the thread's spare buffers.
+  ~AnswerWriter();
+  AnswerWriter(AnswerWriter&&) = default;
+  AnswerWriter& operator=(AnswerWriter&&) = default;
 
   Progress write(Socket& socket);
   // The last write stopped at a full socket.

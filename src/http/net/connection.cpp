@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "http/fixed_answers.h"
+#include "http/net/buffers.h"
 #include "http/net/connection_set.h"
 #include "http/net/date_cache.h"
-#include "http/net/scratch.h"
 #include "http/sniff_read.h"
 #include "platform/receive_count.h"
 
@@ -74,6 +74,7 @@ void Connection::start() {
 // connection alone.
 void Connection::waitForRequest() {
   if (closed_) return end();
+  if (in_.empty()) giveBuffer(std::move(in_));
   auto ready = [self = shared_from_this()](const asio::error_code& error) {
     if (error || self->closed_) return self->end();
     const Received got = self->receive();
@@ -189,6 +190,7 @@ void Connection::report(const std::exception_ptr& failure) {
 }
 
 Connection::Received Connection::receive() {
+  if (in_.capacity() <= std::string().capacity()) in_ = takeBuffer();
   const std::size_t chunk = std::clamp(in_.size(), firstRead, largestRead);
   asio::error_code error;
   const std::size_t n = socket_.read_some(asio::buffer(scratch(), chunk), error);
@@ -264,16 +266,15 @@ Connection::Delivery Connection::refusal(HeadError error) {
 Connection::Delivery Connection::delivery(Answer& answer, const Exchange& exchange) {
   const AnswerPlan plan = planAnswer(answer, exchange);
   const std::string type = plan.sniff ? sniffedContentType(answer.body) : std::string();
-  std::string head = renderHead(answer, exchange, plan, currentHttpDate(), type);
+  std::string head = takeBuffer();
+  renderHead(answer, exchange, plan, currentHttpDate(), type, head);
   return {AnswerWriter(std::move(head), plan, std::move(answer.body)), plan.connection.close,
           plan.connection.linger};
 }
 
 // After an answer is out: true when the connection stays open for the next request.
 bool Connection::keepsOpen(const Delivery& delivery) {
-  if (!delivery.writer.complete() || delivery.close) return false;
-  if (in_.empty()) std::string().swap(in_);
-  return true;
+  return delivery.writer.complete() && !delivery.close;
 }
 
 // Requests that came behind an answer that closes were not read either.

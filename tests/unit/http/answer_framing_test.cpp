@@ -40,8 +40,10 @@ struct Planned {
 
 Planned plan(const Answer& answer, const Exchange& exchange) {
   const AnswerPlan p = planAnswer(answer, exchange);
-  return {p.mode, p.length.length, p.connection.close, p.sniff,
-          renderHead(answer, exchange, p, date, p.sniff ? sniffedContentType(answer.body) : "")};
+  std::string head = "kept";
+  renderHead(answer, exchange, p, date, p.sniff ? sniffedContentType(answer.body) : "", head);
+  EXPECT_TRUE(head.starts_with("kept")) << "the head goes behind what the buffer holds";
+  return {p.mode, p.length.length, p.connection.close, p.sniff, head.substr(4)};
 }
 
 TEST(AnswerFraming, RedirectOfTheRootAsAGetReceivesIt) {

@@ -114,8 +114,9 @@ TEST(Exchange, OnlyAnExpectationOfContinueReachesTheHandler) {
                                                            {"200-ok", true},
                                                            {"100-continue, x", true}};
   for (const auto& [expect, refused] : cases) {
+    const std::vector<Field> fields = {{"Expect", expect}};
     Request request;
-    if (*expect) request.headers.push_back({"Expect", expect});
+    if (*expect) request.headers = fields;
     Answer answer;
     EXPECT_EQ(refuseExpectation(request, answer), refused) << expect;
     EXPECT_EQ(answer.status, refused ? 417 : 200) << expect;

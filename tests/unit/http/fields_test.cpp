@@ -39,7 +39,7 @@ TEST(Fields, ACopiedValueIsTheFieldsOwnAndOutlivesWhatItCameFrom) {
 }
 
 // Past the entries and the room that an answer's fields have without an allocation, in a copy
-// and after the original is gone.
+// after the original is gone, and moved on again.
 TEST(Fields, ManyFieldsAndLongValuesKeepTheirValuesInACopy) {
   std::vector<std::string> names;
   for (int i = 0; i < 30; ++i) names.push_back("X-" + std::to_string(100 + i));
@@ -50,20 +50,20 @@ TEST(Fields, ManyFieldsAndLongValuesKeepTheirValuesInACopy) {
       fields.set(names[i], std::string(40 + i, static_cast<char>('a' + i % 26)));
     copy = fields;
   }
-  ASSERT_EQ(copy.size(), 30u);
+  const Fields moved(std::move(copy));
+  ASSERT_EQ(moved.size(), 30u);
   for (int i = 0; i < 30; ++i) {
-    EXPECT_EQ(copy[i].name, names[i]);
-    EXPECT_EQ(copy[i].value, std::string(40 + i, static_cast<char>('a' + i % 26))) << names[i];
+    EXPECT_EQ(moved[i].name, names[i]);
+    EXPECT_EQ(moved[i].value, std::string(40 + i, static_cast<char>('a' + i % 26))) << names[i];
   }
 }
 
-TEST(Fields, LineBreaksBecomeBlanksInNamesAndValuesAlike) {
+// Copied values can come from outside, as a redirect's target does from the request.
+TEST(Fields, LineBreaksBecomeBlanksInNamesAndCopiedValues) {
   Fields fields;
   fields.set("X", "a\r\nSet-Cookie: b");
-  fields.setFixed("Y", "c\nd");
   fields.setFixed("Z\r\nSet-Cookie", "e");
-  EXPECT_EQ(listed(fields),
-            (std::vector<std::string>{"X: a  Set-Cookie: b", "Y: c d", "Z  Set-Cookie: e"}));
+  EXPECT_EQ(listed(fields), (std::vector<std::string>{"X: a  Set-Cookie: b", "Z  Set-Cookie: e"}));
 }
 
 }  // namespace

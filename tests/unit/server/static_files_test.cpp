@@ -86,16 +86,23 @@ struct Call {
   std::vector<http::Field> headers{};
 };
 
-http::Request requestFor(const Call& call) {
+// A request, and the fields it views, which move along with it.
+struct Asked {
+  std::vector<http::Field> headers;
   http::Request request;
+};
+
+Asked requestFor(const Call& call) {
+  Asked asked{call.headers, {}};
+  asked.headers.push_back({"Host", "127.0.0.1:8012"});
+  http::Request& request = asked.request;
   request.method = call.method;
   request.path = call.path;
   request.rawPath = call.path;
   request.rawQuery = call.query;
   request.target = call.query.empty() ? call.path : call.path + "?" + call.query;
-  request.headers = call.headers;
-  request.headers.push_back({"Host", "127.0.0.1:8012"});
-  return request;
+  request.headers = asked.headers;
+  return asked;
 }
 
 std::string fieldOf(const http::Answer& answer, std::string_view name) {
@@ -114,7 +121,7 @@ class StaticFilesTest : public testing::Test {
     answer.fields.set("Permissions-Policy", "serial=(self), usb=(self), fullscreen=(self)");
     answer.fields.set("Cache-Control", "no-store");
     if (presetType) answer.fields.set("Content-Type", *presetType);
-    files_.serve(answer, requestFor(call));
+    files_.serve(answer, requestFor(call).request);
     // As the connection does, on a worker thread.
     if (answer.makeElsewhere) std::exchange(answer.makeElsewhere, nullptr)(answer);
     EXPECT_EQ(fieldOf(answer, "Permissions-Policy"), "serial=(self), usb=(self), fullscreen=(self)")
@@ -227,7 +234,7 @@ const std::string* sharedPage(const http::Answer& answer) {
 // unchanged folder share one page.
 TEST_F(StaticFilesTest, AListingIsReadElsewhereAndShared) {
   http::Answer first;
-  files_.serve(first, requestFor({"/sub/"}));
+  files_.serve(first, requestFor({"/sub/"}).request);
   ASSERT_TRUE(first.makeElsewhere) << "read on the serving loop";
   EXPECT_TRUE(first.body.empty());
   writeFile(folder_.root() / "sub" / "late.txt", "l");
