@@ -55,6 +55,7 @@ bool isScheme(std::string_view text) {
 }
 
 std::optional<std::string> percentDecode(std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return std::string(text);
   if (!hasValidEscapes(text)) return std::nullopt;
   std::string out;
   out.reserve(text.size());

@@ -1,4 +1,5 @@
 // Lexical path rules of both systems; nothing here touches the disk.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -152,6 +153,21 @@ std::string joinPath(std::string_view first, std::string_view second, PathStyle 
     joined += second;
   }
   return cleanOwned(std::move(joined), style);
+}
+
+std::string joinCleanPaths(std::string_view first, std::string_view second, PathStyle style) {
+  if (first.empty() || second.empty()) return joinPath(first, second, style);
+  const char separator = separatorOf(style);
+  const bool between = !isSeparator(first.back(), style) &&
+                       !(first.back() == ':' && volumeLength(first, style) == first.size());
+  std::string joined;
+  joined.reserve(first.size() + 1 + second.size());
+  joined += first;
+  if (between) joined += separator;
+  const std::size_t start = joined.size();
+  joined += second;
+  if (style == PathStyle::windows) std::replace(joined.begin() + start, joined.end(), '/', '\\');
+  return joined;
 }
 
 std::string parentPath(std::string_view path, PathStyle style) {

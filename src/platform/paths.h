@@ -30,6 +30,11 @@ std::string cleanPath(std::string_view path, PathStyle style = nativePathStyle);
 std::string joinPath(std::string_view first, std::string_view second,
                      PathStyle style = nativePathStyle);
 
+// joinPath for parts that are clean already, the second one relative (no "." or ".." element, no
+// empty one): the result is clean without a look at its elements.
+std::string joinCleanPaths(std::string_view first, std::string_view second,
+                           PathStyle style = nativePathStyle);
+
 // The folder part of a path, cleaned; a root stays itself.
 std::string parentPath(std::string_view path, PathStyle style = nativePathStyle);
 

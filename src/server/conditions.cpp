@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "http/http_date.h"
+#include "platform/ascii.h"
 
 namespace server {
 namespace {
@@ -46,6 +47,43 @@ bool isGetOrHead(const http::Request& request) {
   return request.method == "GET" || request.method == "HEAD";
 }
 
+// The first value of each field that the conditions read, found in one pass over the request's.
+struct Validators {
+  explicit Validators(const http::Request& request) {
+    unsigned seen = 0;
+    for (const http::Field& field : request.headers) {
+      std::string_view* slot = slotFor(field.name);
+      if (slot == nullptr) continue;
+      const unsigned bit = 1u << (slot - &ifMatch);
+      if ((seen & bit) == 0) *slot = field.value;
+      seen |= bit;
+    }
+  }
+
+  std::string_view ifMatch, ifNoneMatch, ifModifiedSince, ifUnmodifiedSince, ifRange, range;
+
+ private:
+  // Names of different length are told apart without a comparison.
+  std::string_view* slotFor(std::string_view name) {
+    switch (name.size()) {
+      case 5:
+        return platform::equalsIgnoreCase(name, "Range") ? &range : nullptr;
+      case 8:
+        if (platform::equalsIgnoreCase(name, "If-Match")) return &ifMatch;
+        return platform::equalsIgnoreCase(name, "If-Range") ? &ifRange : nullptr;
+      case 13:
+        return platform::equalsIgnoreCase(name, "If-None-Match") ? &ifNoneMatch : nullptr;
+      case 17:
+        return platform::equalsIgnoreCase(name, "If-Modified-Since") ? &ifModifiedSince : nullptr;
+      case 19:
+        return platform::equalsIgnoreCase(name, "If-Unmodified-Since") ? &ifUnmodifiedSince
+                                                                       : nullptr;
+      default:
+        return nullptr;
+    }
+  }
+};
+
 // True when the header holds a date before the file's time; an unusable header never fails.
 bool modifiedAfter(std::string_view value, std::optional<std::int64_t> seconds) {
   if (value.empty() || !seconds) return false;
@@ -53,8 +91,8 @@ bool modifiedAfter(std::string_view value, std::optional<std::int64_t> seconds) 
   return date && *seconds > *date;
 }
 
-bool notModifiedSince(const http::Request& request, std::optional<std::int64_t> seconds) {
-  const std::string_view value = request.header("If-Modified-Since");
+bool notModifiedSince(const http::Request& request, std::string_view value,
+                      std::optional<std::int64_t> seconds) {
   if (value.empty() || !seconds || !isGetOrHead(request)) return false;
   const auto date = http::parseHttpDate(value);
   return date && *seconds <= *date;
@@ -67,37 +105,42 @@ bool ifRangeHolds(std::string_view value, std::int64_t modifiedNs) {
   return date && *date == http::floorToSeconds(modifiedNs);
 }
 
-bool rangeApplies(const http::Request& request, std::int64_t modifiedNs) {
-  const std::string_view ifRange = request.header("If-Range");
-  if (request.header("Range").empty() || ifRange.empty() || !isGetOrHead(request)) return true;
-  return ifRangeHolds(ifRange, modifiedNs);
+bool rangeApplies(const http::Request& request, const Validators& fields, std::int64_t modifiedNs) {
+  if (fields.range.empty() || fields.ifRange.empty() || !isGetOrHead(request)) return true;
+  return ifRangeHolds(fields.ifRange, modifiedNs);
 }
 
 // If-Unmodified-Since counts only without If-Match.
-bool preconditionFails(const http::Request& request, std::optional<std::int64_t> seconds) {
-  const std::string_view ifMatch = request.header("If-Match");
-  if (!ifMatch.empty()) return !listHasWildcard(ifMatch);
-  return modifiedAfter(request.header("If-Unmodified-Since"), seconds);
+bool preconditionFails(const Validators& fields, std::optional<std::int64_t> seconds) {
+  if (!fields.ifMatch.empty()) return !listHasWildcard(fields.ifMatch);
+  return modifiedAfter(fields.ifUnmodifiedSince, seconds);
+}
+
+ConditionOutcome ended(Precondition result) {
+  ConditionOutcome outcome;
+  outcome.result = result;
+  return outcome;
 }
 
 }  // namespace
 
 ConditionOutcome evaluateConditions(const http::Request& request, std::int64_t modifiedNs) {
+  const Validators fields(request);
   const auto seconds = wholeSeconds(modifiedNs);
-  if (preconditionFails(request, seconds)) return {Precondition::failed};
-  const std::string_view ifNoneMatch = request.header("If-None-Match");
-  if (!ifNoneMatch.empty()) {
-    if (listHasWildcard(ifNoneMatch)) {
-      return {isGetOrHead(request) ? Precondition::notModified : Precondition::failed};
+  if (preconditionFails(fields, seconds)) return ended(Precondition::failed);
+  if (!fields.ifNoneMatch.empty()) {
+    if (listHasWildcard(fields.ifNoneMatch)) {
+      return ended(isGetOrHead(request) ? Precondition::notModified : Precondition::failed);
     }
-  } else if (notModifiedSince(request, seconds)) {
-    return {Precondition::notModified};
+  } else if (notModifiedSince(request, fields.ifModifiedSince, seconds)) {
+    return ended(Precondition::notModified);
   }
-  return {Precondition::proceed, rangeApplies(request, modifiedNs)};
+  const bool applies = rangeApplies(request, fields, modifiedNs);
+  return {Precondition::proceed, applies, applies ? fields.range : std::string_view()};
 }
 
 bool directoryNotModified(const http::Request& request, std::int64_t modifiedNs) {
-  return notModifiedSince(request, wholeSeconds(modifiedNs));
+  return notModifiedSince(request, request.header("If-Modified-Since"), wholeSeconds(modifiedNs));
 }
 
 }  // namespace server

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "http/message.h"
 
@@ -13,6 +14,8 @@ struct ConditionOutcome {
   Precondition result = Precondition::proceed;
   // False when If-Range drops the Range header (the whole file is sent).
   bool rangeApplies = true;
+  // The Range header that applies, empty when none does.
+  std::string_view range;
 };
 
 // For a file whose modification time is `modifiedNs`, nanoseconds since the epoch; 0 (missing or

@@ -50,8 +50,7 @@ void sendFile(http::Answer& answer, const http::Request& request,
     return;
   }
   chooseContentType(answer, file, info.size, name);
-  const std::string_view range = conditions.rangeApplies ? request.header("Range") : "";
-  const RangeDecision decision = parseRanges(range, info.size);
+  const RangeDecision decision = parseRanges(conditions.range, info.size);
   if (!applyRanges(answer, decision, info.size, std::move(file)).ok()) {
     sendError(answer, internalErrorAnswer);
   }

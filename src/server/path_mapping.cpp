@@ -23,6 +23,18 @@ bool isPortSuffix(std::string_view suffix) {
 }
 
 bool isReservedBase(std::string_view base) {
+  // Every reserved name starts with one of these letters and is 3 to 7 bytes long.
+  if (base.size() < 3 || base.size() > 7) return false;
+  switch (platform::asciiLower(base[0])) {
+    case 'a':
+    case 'c':
+    case 'l':
+    case 'n':
+    case 'p':
+      break;
+    default:
+      return false;
+  }
   for (std::string_view name : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
     if (platform::equalsIgnoreCase(base, name)) return true;
   }
@@ -49,7 +61,9 @@ bool namesDevice(std::string_view segment) {
 }  // namespace
 
 bool isRefusedSegment(std::string_view segment) {
-  if (segment.find_first_of(std::string_view("\0\\:", 3)) != std::string_view::npos) return true;
+  for (const char c : segment) {
+    if (c == '\0' || c == '\\' || c == ':') return true;
+  }
   return namesDevice(segment);
 }
 
@@ -62,7 +76,7 @@ std::optional<std::string> mapIntoRoot(std::string_view root, std::string_view c
     if (isRefusedSegment(left.substr(0, end))) return std::nullopt;
     left = end == std::string_view::npos ? std::string_view() : left.substr(end + 1);
   }
-  return platform::joinPath(root, rest);
+  return platform::joinCleanPaths(root, rest);
 }
 
 }  // namespace server

@@ -11,8 +11,8 @@ namespace server {
 // device name.
 bool isRefusedSegment(std::string_view segment);
 
-// The cleaned path joined under `root` by the system's path rules, or nothing when the path is not
-// valid UTF-8 or holds a refused segment.
+// The cleaned path joined under `root` (a clean path) by the system's path rules, or nothing when
+// the path is not valid UTF-8 or holds a refused segment.
 std::optional<std::string> mapIntoRoot(std::string_view root, std::string_view cleanedPath);
 
 }  // namespace server

@@ -116,7 +116,7 @@ void sendListing(http::Answer& answer, const http::Request& request, const std::
 
 }  // namespace
 
-StaticFiles::StaticFiles(std::string root) : root_(std::move(root)) {}
+StaticFiles::StaticFiles(std::string root) : root_(platform::cleanPath(root)) {}
 
 void StaticFiles::serve(http::Answer& answer, const http::Request& request) const {
   std::string storage;

@@ -103,6 +103,23 @@ INSTANTIATE_TEST_SUITE_P(Posix, JoinPath,
                                          JoinCase{PathStyle::posix, "/", "/server/x", "/server/x"},
                                          JoinCase{PathStyle::posix, "C:", "x", "C:/x"}));
 
+// Parts that are clean already join as joinPath joins them.
+TEST(JoinCleanPaths, GivesWhatJoinPathGivesForCleanParts) {
+  const JoinCase cases[] = {
+      {PathStyle::windows, R"(C:\app)", "webapp/sub/x.html", R"(C:\app\webapp\sub\x.html)"},
+      {PathStyle::windows, R"(C:\)", "webapp", R"(C:\webapp)"},
+      {PathStyle::windows, "C:", "webapp", "C:webapp"},
+      {PathStyle::windows, R"(\\server\share)", "x", R"(\\server\share\x)"},
+      {PathStyle::posix, "/opt/app", "webapp/x", "/opt/app/webapp/x"},
+      {PathStyle::posix, "/", "a", "/a"},
+      {PathStyle::posix, "/opt", "", "/opt"},
+  };
+  for (const JoinCase& c : cases) {
+    EXPECT_EQ(platform::joinCleanPaths(c.first, c.second, c.style), c.expected) << c.first;
+    EXPECT_EQ(platform::joinPath(c.first, c.second, c.style), c.expected) << c.first;
+  }
+}
+
 struct ParentCase {
   PathStyle style;
   const char* path;
