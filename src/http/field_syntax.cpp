@@ -1,6 +1,8 @@
 #include "http/field_syntax.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/ascii.h"
 
@@ -37,9 +39,25 @@ bool isQuotedTextChar(unsigned char c) {
   return c == '\t' || c == ' ' || (c >= 0x21 && c != '"' && c != '\\' && c != 0x7f);
 }
 
+// Eight bytes at a time where none is below a blank or DEL, as nearly every value's are; a word
+// that may hold one is looked at byte by byte.
 bool isValidFieldValue(std::string_view value) {
-  for (unsigned char c : value) {
-    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t highs = 0x8080808080808080;
+  const auto valid = [](unsigned char c) { return (c >= 0x20 || c == '\t') && c != 0x7f; };
+  std::size_t at = 0;
+  for (; at + 8 <= value.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, value.data() + at, 8);
+    const std::uint64_t control = (word - ones * 0x20) & ~word & highs;
+    const std::uint64_t del = word ^ (ones * 0x7f);
+    if ((control | ((del - ones) & ~del & highs)) == 0) continue;
+    for (std::size_t i = at; i < at + 8; ++i) {
+      if (!valid(static_cast<unsigned char>(value[i]))) return false;
+    }
+  }
+  for (; at < value.size(); ++at) {
+    if (!valid(static_cast<unsigned char>(value[at]))) return false;
   }
   return true;
 }

@@ -16,16 +16,23 @@ namespace {
 bool mayHoldLineBreak(std::string_view text) {
   constexpr std::uint64_t ones = 0x0101010101010101;
   constexpr std::uint64_t highs = 0x8080808080808080;
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word;
+  const auto low = [](std::uint64_t word) {
+    return ((word - ones * ('\r' + 1)) & ~word & highs) != 0;
+  };
+  if (text.size() < 8) {
+    for (const char c : text) {
+      if (static_cast<unsigned char>(c) <= '\r') return true;
+    }
+    return false;
+  }
+  std::uint64_t word;
+  for (std::size_t at = 0; at + 8 <= text.size(); at += 8) {
     std::memcpy(&word, text.data() + at, 8);
-    if (((word - ones * ('\r' + 1)) & ~word & highs) != 0) return true;
+    if (low(word)) return true;
   }
-  for (; at < text.size(); ++at) {
-    if (static_cast<unsigned char>(text[at]) <= '\r') return true;
-  }
-  return false;
+  // The last eight bytes, which may overlap the words before.
+  std::memcpy(&word, text.data() + text.size() - 8, 8);
+  return low(word);
 }
 
 bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
@@ -129,17 +136,19 @@ void Fields::put(std::string_view name, std::string_view value) {
     remove(name);
   }
   fields_.push_back(Field{name, value});
+  Field* all = fields_.data();
   std::size_t at = fields_.size() - 1;
-  while (at > 0 && sortsBefore(name, fields_[at - 1].name)) {
-    fields_[at] = fields_[at - 1];
+  while (at > 0 && sortsBefore(name, all[at - 1].name)) {
+    all[at] = all[at - 1];
     --at;
   }
-  fields_[at] = Field{name, value};
+  all[at] = Field{name, value};
 }
 
 std::optional<std::size_t> Fields::indexOf(std::string_view name) const {
+  const Field* all = fields_.data();
   for (std::size_t index = 0; index < fields_.size(); ++index) {
-    const std::string_view stored = fields_[index].name;
+    const std::string_view stored = all[index].name;
     if (stored.size() == name.size() && platform::equalsIgnoreCase(stored, name)) return index;
   }
   return std::nullopt;

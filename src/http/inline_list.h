@@ -2,6 +2,7 @@
 // more: for the handful of fields of a request or an answer, without an allocation.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <type_traits>
@@ -11,9 +12,20 @@ namespace http {
 
 template <typename T, std::size_t Inline>
 class InlineList {
-  static_assert(std::is_trivially_copyable_v<T>);
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
  public:
+  InlineList() {}
+  InlineList(const InlineList& other) : spilled_(other.spilled_), count_(other.count_) {
+    if (spilled_.empty()) std::copy(other.inline_, other.inline_ + count_, inline_);
+  }
+  InlineList& operator=(const InlineList& other) {
+    spilled_ = other.spilled_;
+    count_ = other.count_;
+    if (spilled_.empty()) std::copy(other.inline_, other.inline_ + count_, inline_);
+    return *this;
+  }
+
   void push_back(const T& value) {
     if (count_ == Inline && spilled_.empty()) spilled_.assign(inline_, inline_ + count_);
     if (spilled_.empty()) {
@@ -43,7 +55,10 @@ class InlineList {
   operator std::span<const T>() const { return {data(), count_}; }
 
  private:
-  T inline_[Inline];
+  // Left as it is until an element is put there: a list of a few touches only those few.
+  union {
+    T inline_[Inline];
+  };
   std::vector<T> spilled_;  // every element, once there are more than Inline
   std::size_t count_ = 0;
 };
