@@ -179,9 +179,13 @@ class HeadWriter {
   }
   void line(const Line& line) {
     put(line.name);
-    put(": ");
+    at_[0] = ':';
+    at_[1] = ' ';
+    at_ += 2;
     put(line.value);
-    put("\r\n");
+    at_[0] = '\r';
+    at_[1] = '\n';
+    at_ += 2;
   }
 
  private:

@@ -25,17 +25,17 @@ struct HttpVersion {
   bool atLeast11() const { return major > 1 || (major == 1 && minor >= 1); }
 };
 
+// The texts of a request view what the connection received, and last while its handler runs; only
+// the decoded path is the request's own.
 struct Request {
-  std::string method;
-  std::string target;    // as received
-  std::string rawPath;   // the target's path, escapes kept, no query
-  std::string rawQuery;  // after the first "?", empty when none
-  std::string path;      // rawPath with percent-escapes resolved
+  std::string_view method;
+  std::string_view target;    // as received
+  std::string_view rawPath;   // the target's path, escapes kept, no query
+  std::string_view rawQuery;  // after the first "?", empty when none
+  std::string path;           // rawPath with percent-escapes resolved
   HttpVersion version;
-  // In the order received. The texts of a request are those the connection received, and last
-  // while its handler runs.
-  std::span<const Field> headers;
-  std::string peer;  // "address:port" of the client
+  std::span<const Field> headers;  // in the order received
+  std::string_view peer;           // "address:port" of the client
   // The serving thread's receive count when the request's last bytes came (receive_count.h).
   std::uint64_t receivedAt = platform::unknownReceive;
 

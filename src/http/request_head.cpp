@@ -179,7 +179,7 @@ HeadError parseHead(std::string_view head, RequestHead& out) {
   return decideBodyFraming(out);
 }
 
-Request toRequest(const RequestHead& head, std::string peer) {
+Request toRequest(const RequestHead& head, std::string_view peer) {
   Request request;
   request.method = head.method;
   request.target = head.target;
@@ -188,7 +188,7 @@ Request toRequest(const RequestHead& head, std::string peer) {
   request.path = percentDecode(head.parts.rawPath).value_or(std::string());
   request.version = head.version;
   request.headers = head.fields;
-  request.peer = std::move(peer);
+  request.peer = peer;
   return request;
 }
 

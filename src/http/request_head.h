@@ -60,6 +60,6 @@ struct RequestHead {
 HeadError parseHead(std::string_view head, RequestHead& out);
 
 // The handler's view of a parsed head.
-Request toRequest(const RequestHead& head, std::string peer);
+Request toRequest(const RequestHead& head, std::string_view peer);
 
 }  // namespace http

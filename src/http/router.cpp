@@ -75,7 +75,7 @@ void Router::serve(Answer& answer, const Request& request) const {
   if (!connect) {
     std::string clean = cleanRequestPath(request.rawPath);
     if (clean != request.rawPath) {
-      if (!request.rawQuery.empty()) clean += "?" + request.rawQuery;
+      if (!request.rawQuery.empty()) clean.append("?").append(request.rawQuery);
       redirect(answer, request, clean, 301);
       return;
     }

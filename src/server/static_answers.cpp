@@ -21,7 +21,7 @@ void sendError(http::Answer& answer, const FailureAnswer& failure) {
 void sendRedirect(http::Answer& answer, const http::Request& request, std::string_view path) {
   std::string target = relativeReference(path);
   answer.body.clear();
-  if (!request.rawQuery.empty()) target += "?" + request.rawQuery;
+  if (!request.rawQuery.empty()) target.append("?").append(request.rawQuery);
   answer.status = 301;
   answer.fields.set("Location", target);
 }

@@ -89,7 +89,7 @@ std::string withoutDate(std::string answer) {
 // Bytes that answers share leave exactly as the same bytes held by one answer would.
 TEST(MadeElsewhere, SharedBytesAreSentAsOwnedBytesWould) {
   TestServer server([](Answer& answer, const Request& request) {
-    const std::size_t size = std::stoul(request.rawQuery);
+    const std::size_t size = std::stoul(std::string(request.rawQuery));
     std::string bytes(size, 'x');
     for (std::size_t i = 0; i < size; i += 997) bytes[i] = static_cast<char>('a' + i % 26);
     if (request.path == "/shared") {

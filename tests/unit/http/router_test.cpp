@@ -38,13 +38,14 @@ TEST(PathClean, RequestPathsAsTheRouterSeesThem) {
   for (const auto& [in, out] : cases) EXPECT_EQ(cleanRequestPath(in), out) << in;
 }
 
-Request request(std::string method, std::string target, std::string rawPath,
-                std::string rawQuery = "", int minor = 1) {
+// The texts are literals, which the request may view.
+Request request(std::string_view method, std::string_view target, std::string_view rawPath,
+                std::string_view rawQuery = "", int minor = 1) {
   Request r;
-  r.method = std::move(method);
-  r.target = std::move(target);
-  r.rawPath = std::move(rawPath);
-  r.rawQuery = std::move(rawQuery);
+  r.method = method;
+  r.target = target;
+  r.rawPath = rawPath;
+  r.rawQuery = rawQuery;
   r.path = r.rawPath;
   r.version.minor = minor;
   return r;

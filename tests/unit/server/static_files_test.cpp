@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -86,23 +89,27 @@ struct Call {
   std::vector<http::Field> headers{};
 };
 
-// A request, and the fields it views, which move along with it.
+// A request, and the texts of its own that it views, which stay where they are.
 struct Asked {
   std::vector<http::Field> headers;
+  std::string target;
   http::Request request;
 };
 
-Asked requestFor(const Call& call) {
-  Asked asked{call.headers, {}};
+std::unique_ptr<Asked> requestFor(const Call& call) {
+  auto owned = std::make_unique<Asked>();
+  Asked& asked = *owned;
+  asked.headers = call.headers;
   asked.headers.push_back({"Host", "127.0.0.1:8012"});
   http::Request& request = asked.request;
   request.method = call.method;
   request.path = call.path;
   request.rawPath = call.path;
   request.rawQuery = call.query;
-  request.target = call.query.empty() ? call.path : call.path + "?" + call.query;
+  asked.target = call.query.empty() ? call.path : call.path + "?" + call.query;
+  request.target = asked.target;
   request.headers = asked.headers;
-  return asked;
+  return owned;
 }
 
 std::string fieldOf(const http::Answer& answer, std::string_view name) {
@@ -121,7 +128,7 @@ class StaticFilesTest : public testing::Test {
     answer.fields.set("Permissions-Policy", "serial=(self), usb=(self), fullscreen=(self)");
     answer.fields.set("Cache-Control", "no-store");
     if (presetType) answer.fields.set("Content-Type", *presetType);
-    files_.serve(answer, requestFor(call).request);
+    files_.serve(answer, requestFor(call)->request);
     // As the connection does, on a worker thread.
     if (answer.makeElsewhere) std::exchange(answer.makeElsewhere, nullptr)(answer);
     EXPECT_EQ(fieldOf(answer, "Permissions-Policy"), "serial=(self), usb=(self), fullscreen=(self)")
@@ -234,7 +241,7 @@ const std::string* sharedPage(const http::Answer& answer) {
 // unchanged folder share one page.
 TEST_F(StaticFilesTest, AListingIsReadElsewhereAndShared) {
   http::Answer first;
-  files_.serve(first, requestFor({"/sub/"}).request);
+  files_.serve(first, requestFor({"/sub/"})->request);
   ASSERT_TRUE(first.makeElsewhere) << "read on the serving loop";
   EXPECT_TRUE(first.body.empty());
   writeFile(folder_.root() / "sub" / "late.txt", "l");
