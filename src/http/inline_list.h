@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <type_traits>
-#include <vector>
 
 namespace http {
 
@@ -15,52 +15,55 @@ class InlineList {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
  public:
-  InlineList() {}
-  InlineList(const InlineList& other) : spilled_(other.spilled_), count_(other.count_) {
-    if (spilled_.empty()) std::copy(other.inline_, other.inline_ + count_, inline_);
-  }
+  InlineList() : data_(inline_) {}
+  InlineList(const InlineList& other) : data_(inline_) { *this = other; }
   InlineList& operator=(const InlineList& other) {
-    spilled_ = other.spilled_;
+    if (this == &other) return *this;
+    count_ = 0;
+    reserve(other.count_);
+    std::copy(other.data_, other.data_ + other.count_, data_);
     count_ = other.count_;
-    if (spilled_.empty()) std::copy(other.inline_, other.inline_ + count_, inline_);
     return *this;
   }
+  ~InlineList() = default;
 
   void push_back(const T& value) {
-    if (count_ == Inline && spilled_.empty()) spilled_.assign(inline_, inline_ + count_);
-    if (spilled_.empty()) {
-      inline_[count_] = value;
-    } else {
-      spilled_.resize(count_);
-      spilled_.push_back(value);
-    }
-    ++count_;
+    if (count_ == capacity_) reserve(2 * capacity_);
+    data_[count_++] = value;
   }
   void pop_back() { --count_; }
-  void clear() {
-    count_ = 0;
-    spilled_.clear();
-  }
+  void clear() { count_ = 0; }
 
-  T* data() { return spilled_.empty() ? inline_ : spilled_.data(); }
-  const T* data() const { return spilled_.empty() ? inline_ : spilled_.data(); }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
-  T& operator[](std::size_t index) { return data()[index]; }
-  const T& operator[](std::size_t index) const { return data()[index]; }
-  T* begin() { return data(); }
-  T* end() { return data() + count_; }
-  const T* begin() const { return data(); }
-  const T* end() const { return data() + count_; }
-  operator std::span<const T>() const { return {data(), count_}; }
+  T& operator[](std::size_t index) { return data_[index]; }
+  const T& operator[](std::size_t index) const { return data_[index]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + count_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + count_; }
+  operator std::span<const T>() const { return {data_, count_}; }
 
  private:
+  void reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return;
+    auto grown = std::make_unique<T[]>(capacity);
+    std::copy(data_, data_ + count_, grown.get());
+    spilled_ = std::move(grown);
+    data_ = spilled_.get();
+    capacity_ = capacity;
+  }
+
   // Left as it is until an element is put there: a list of a few touches only those few.
   union {
     T inline_[Inline];
   };
-  std::vector<T> spilled_;  // every element, once there are more than Inline
+  std::unique_ptr<T[]> spilled_;  // every element, once there are more than Inline
+  T* data_;
   std::size_t count_ = 0;
+  std::size_t capacity_ = Inline;
 };
 
 }  // namespace http

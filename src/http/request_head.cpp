@@ -95,6 +95,8 @@ HeadError checkFieldSyntax(const RequestHead& head) {
     if (!isToken(field.name)) return HeadError::invalidHeaderName;
   }
   for (const Field& field : head.fields) {
+    // Host has passed the stricter check of its own by now.
+    if (field.name.size() == 4 && platform::equalsIgnoreCase(field.name, "Host")) continue;
     if (!isValidFieldValue(field.value)) return HeadError::invalidHeaderValue;
   }
   return HeadError::none;

@@ -1,6 +1,7 @@
 // The process-wide table from file-name extension (leading dot included) to Content-Type.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,11 +28,14 @@ class ContentTypeTable {
   std::optional<std::string_view> find(std::string_view extension) const;
 
  private:
-  // Looked up by views of the name, without a copy of it.
+  // Looked up by views of the name, without a copy of it. Extensions are a few bytes, for which
+  // FNV-1a is quicker than the library's hash of longer texts.
   struct NameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view name) const {
-      return std::hash<std::string_view>()(name);
+      std::uint64_t hash = 14695981039346656037u;
+      for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+      return static_cast<std::size_t>(hash);
     }
   };
   std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> types_;
