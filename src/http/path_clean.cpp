@@ -3,7 +3,6 @@
 #include "platform/paths.h"
 
 namespace http {
-namespace {
 
 // Rooted, no empty, "." or ".." segment, at most one trailing slash: what cleanRequestPath returns.
 bool isCleanRequestPath(std::string_view path) {
@@ -17,8 +16,6 @@ bool isCleanRequestPath(std::string_view path) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string cleanKeepingSlash(std::string_view path) {
   std::string clean = platform::cleanPath(path, platform::PathStyle::posix);

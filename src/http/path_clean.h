@@ -12,5 +12,7 @@ std::string cleanKeepingSlash(std::string_view path);
 
 // The router's form: empty becomes "/", a missing leading "/" is added, a trailing "/" stays.
 std::string cleanRequestPath(std::string_view path);
+// True when cleanRequestPath would give the path back as it is.
+bool isCleanRequestPath(std::string_view path);
 
 }  // namespace http

@@ -72,7 +72,7 @@ void Router::serve(Answer& answer, const Request& request) const {
     redirect(answer, request, "/", 301);
     return;
   }
-  if (!connect) {
+  if (!connect && !isCleanRequestPath(request.rawPath)) {
     std::string clean = cleanRequestPath(request.rawPath);
     if (clean != request.rawPath) {
       if (!request.rawQuery.empty()) clean.append("?").append(request.rawQuery);

@@ -65,19 +65,6 @@ bool looksLikeDrive(std::string_view element, PathStyle style) {
   return volumeLength(element, style) == 2;
 }
 
-// A POSIX path that cleaning would return unchanged; most request paths are, so they skip the work.
-bool isCleanPosixPath(std::string_view path) {
-  if (path == "/") return true;
-  if (path.empty() || path.back() == '/') return false;
-  for (std::size_t at = path.front() == '/' ? 1 : 0;;) {
-    const std::size_t end = skipElement(path, at, PathStyle::posix);
-    const std::string_view element = path.substr(at, end - at);
-    if (element.empty() || element == "." || element == "..") return false;
-    if (end == path.size()) return true;
-    at = end + 1;
-  }
-}
-
 std::string cleanOwned(std::string path, PathStyle style) {
   if (style == PathStyle::posix && isCleanPosixPath(path)) return path;
   return cleanPath(path, style);
@@ -97,6 +84,19 @@ std::size_t utf16Length(std::string_view text) {
 constexpr std::size_t longPathUnits = 248;
 
 }  // namespace
+
+// Most request paths are clean already, so they skip the work.
+bool isCleanPosixPath(std::string_view path) {
+  if (path == "/") return true;
+  if (path.empty() || path.back() == '/') return false;
+  for (std::size_t at = path.front() == '/' ? 1 : 0;;) {
+    const std::size_t end = skipElement(path, at, PathStyle::posix);
+    const std::string_view element = path.substr(at, end - at);
+    if (element.empty() || element == "." || element == "..") return false;
+    if (end == path.size()) return true;
+    at = end + 1;
+  }
+}
 
 std::string extendedLengthPath(std::string_view fullPath) {
   const std::string_view separators = "\\/";

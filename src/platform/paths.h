@@ -23,6 +23,8 @@ inline constexpr PathStyle nativePathStyle = PathStyle::posix;
 // removes the element before it (dropped at a root, kept at the start of a relative path), and a
 // trailing separator goes unless the path is a root.
 std::string cleanPath(std::string_view path, PathStyle style = nativePathStyle);
+// True when cleanPath would give a POSIX path back as it is.
+bool isCleanPosixPath(std::string_view path);
 
 // One separator between the parts (none after a Windows drive colon "C:"; when the first part ends
 // in a separator, the second part's leading separators go instead), then cleanPath. An empty part
