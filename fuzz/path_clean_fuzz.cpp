@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
   http::Answer redirected;
   http::redirect(redirected, request, path, 302);
-  const std::string* location = redirected.fields.find("Location");
-  require(location != nullptr);
+  const std::optional<std::string_view> location = redirected.fields.find("Location");
+  require(location.has_value());
   for (unsigned char c : *location) require(c < 0x80);
   return 0;
 }
