@@ -33,9 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   require(clean.size() <= path.size() + 1);
   if (!path.empty() && path.back() == '/') require(clean.back() == '/');
 
+  // The request views its texts, as it views what a connection received.
+  const std::string target = path.empty() || path.front() != '/' ? "/" + path : path;
   http::Request request;
   request.method = size % 2 ? "GET" : "HEAD";
-  request.target = path.empty() || path.front() != '/' ? "/" + path : path;
+  request.target = target;
   request.rawPath = path;
   request.path = path;
   bool reached = false;
