@@ -58,12 +58,17 @@ def tray_icon_file():
     return os.path.join(build, "generated", "tray_icon.ico")
 
 
+def write_program(sandbox, name, script):
+    """Puts a shell script of that body on the sandbox's PATH, ahead of the system's programs."""
+    path = os.path.join(sandbox.bin, name)
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + script)
+    os.chmod(path, 0o755)
+
+
 def write_opener(sandbox, script):
     """Replaces the sandbox's browser opener with a shell script of that body."""
-    opener = os.path.join(sandbox.bin, "xdg-open")
-    with open(opener, "w") as f:
-        f.write("#!/bin/sh\n" + script)
-    os.chmod(opener, 0o755)
+    write_program(sandbox, "xdg-open", script)
 
 
 class Watcher:
