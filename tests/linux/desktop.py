@@ -74,9 +74,10 @@ def write_opener(sandbox, script):
 class Watcher:
     """sni_watcher.py on the private bus; its report lines are collected as they come."""
 
-    def __init__(self, environment):
+    def __init__(self, environment, forget=0):
         self.lines = []
-        self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "sni_watcher.py")],
+        self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "sni_watcher.py"),
+                                         "--forget", str(forget)],
                                         env=environment, stdout=subprocess.PIPE, text=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -109,7 +110,8 @@ class Desktop(unittest.TestCase):
         os.close(write_end)
         with os.fdopen(read_end) as display:
             cls.display = ":" + display.readline().strip()
-        cls.bus_daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork",
+        cls.bus_daemon = subprocess.Popen(["dbus-daemon", "--config-file",
+                                           os.path.join(HERE, "session-bus.conf"), "--nofork",
                                            "--print-address=1"], stdout=subprocess.PIPE,
                                           stderr=subprocess.DEVNULL, text=True)
         cls.address = cls.bus_daemon.stdout.readline().strip()
@@ -133,8 +135,8 @@ class Desktop(unittest.TestCase):
         self.addCleanup(self.sandbox.remove)
         self.sandbox.web_folder()
 
-    def start_watcher(self):
-        watcher = Watcher(self.environment)
+    def start_watcher(self, forget=0):
+        watcher = Watcher(self.environment, forget)
         self.addCleanup(watcher.stop)
         return watcher
 
