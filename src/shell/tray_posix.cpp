@@ -214,11 +214,13 @@ void serve(sd_bus* bus) {
       leaveBus(bus);
       bus = nullptr;
     }
+    // Before the bus is asked what it waits for: what the timers send is among it.
+    const int timers = bus != nullptr ? runDueTimers() : -1;
     pollfd watched[2] = {{loop().wake, POLLIN, 0}, {-1, 0, 0}};
     if (bus != nullptr) {
       watched[1] = {sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0};
     }
-    int timeout = bus != nullptr ? earlier(pollTimeout(bus), runDueTimers()) : -1;
+    int timeout = bus != nullptr ? earlier(pollTimeout(bus), timers) : -1;
     if (loop().wake < 0 && (timeout < 0 || timeout > unwokenPollMillis))
       timeout = unwokenPollMillis;
     if (poll(watched, bus != nullptr ? 2 : 1, timeout) < 0 && errno != EINTR) {

@@ -134,17 +134,21 @@ class NotificationFace(Desktop):
     def click_in(self, window, x, y):
         self.x("xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1")
 
-    def click_rightmost(self, window, rows):
-        left, right, top, bottom = self.dark_clusters(window, rows)[-1]
+    def click_cluster(self, window, rows, index):
+        left, right, top, bottom = self.dark_clusters(window, rows)[index]
         self.click_in(window, (left + right) // 2, (top + bottom) // 2)
 
+    def press_button(self, window, index):
+        """An action's button, by its place in the row of buttons under the text (the default
+        action has none)."""
+        self.click_cluster(window, (0.55, 0.95), index)
+
     def press_exit(self, window):
-        """The last action's button: rightmost in the row of buttons under the text."""
-        self.click_rightmost(window, (0.55, 0.95))
+        self.press_button(window, -1)
 
     def dismiss(self, window):
         """The close button at the top right."""
-        self.click_rightmost(window, (0.0, 0.45))
+        self.click_cluster(window, (0.0, 0.45), -1)
 
     def notified(self, count=1):
         """The arguments of the `count`th Notify, once the server has answered it."""
@@ -191,8 +195,15 @@ class NotificationFace(Desktop):
         time.sleep(1)
         self.assertIsNone(program.process.poll())
 
+        # The Open button does the same. (A second start opens the browser too.)
         self.start_second_copy()
         self.assertEqual(self.notified(2)[1], notification_id)
+        self.press_button(self.popup(), 0)
+        wait_for(lambda: len(self.sandbox.opened()) >= 4, "the web app to open again")
+        self.assertEqual(self.sandbox.opened(), [APP_URL] * 4)
+
+        self.start_second_copy()
+        self.assertEqual(self.notified(3)[1], notification_id)
         # Exit on the screen ends the program as the menu's Exit does, and takes the notification.
         window = self.popup()
         deadline = time.monotonic() + 30
