@@ -25,6 +25,10 @@ SERVER = "org.freedesktop.Notifications"
 SERVER_PROGRAM = "/usr/lib/notification-daemon/notification-daemon"
 PROGRAM_NAME = "example.ostrel.GMCounter"
 NOTICE_DELAY = 3  # seconds without a watcher before the notification shows
+# The bands of the notification's window, as fractions of its height, that hold the title and the
+# close button, and the action buttons.
+TOP_ROWS = (0.0, 0.45)
+BUTTON_ROWS = (0.55, 0.95)
 NO_WATCHER = (r"tray: no StatusNotifierWatcher took the icon \([^\n]*\); it shows when a panel "
               r"starts one\n")
 
@@ -76,13 +80,24 @@ def quit_action_command():
 class NotificationFace(Desktop):
     def setUp(self):
         super().setUp()
-        self.server = subprocess.Popen([SERVER_PROGRAM], env=self.environment,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(self.end_server)
-        wait_for(lambda: self.bus.name_has_owner(SERVER), "the notification server")
+        self.start_server()
         self.server_name = self.bus.get_name_owner(SERVER)
         self.calls = Calls(self.environment)
         self.addCleanup(self.calls.stop)
+
+    def start_server(self):
+        """notification-daemon on the test's bus and display. Now and then, on a loaded machine,
+        one runs without ever taking its name; it is ended and another started, a few times."""
+        for _ in range(3):
+            self.server = subprocess.Popen([SERVER_PROGRAM], env=self.environment,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_for(lambda: self.bus.name_has_owner(SERVER), "the notification server", 10)
+                self.addCleanup(self.end_server)
+                return
+            except AssertionError:
+                self.end_server()
+        raise AssertionError("no notification server took its name on the bus, three times")
 
     def end_server(self):
         self.server.terminate()
@@ -108,7 +123,13 @@ class NotificationFace(Desktop):
                 value("Height"))
 
     def popup(self):
-        return wait_for(lambda: self.popups()[:1], "the notification on the screen")[0]
+        """The notification's window, once it is drawn (a window just mapped may not be yet): the
+        picture, the title and the close button at the top, the two buttons under the text."""
+        def drawn():
+            shown = self.popups()
+            return (shown and len(self.dark_clusters(shown[0], TOP_ROWS)) >= 3
+                    and len(self.dark_clusters(shown[0], BUTTON_ROWS)) >= 2 and shown[0])
+        return wait_for(drawn, "the notification on the screen")
 
     def dark_clusters(self, window, rows):
         """Runs of dark pixels (text) across the window's `rows` (a range of fractions of its
@@ -141,14 +162,14 @@ class NotificationFace(Desktop):
     def press_button(self, window, index):
         """An action's button, by its place in the row of buttons under the text (the default
         action has none)."""
-        self.click_cluster(window, (0.55, 0.95), index)
+        self.click_cluster(window, BUTTON_ROWS, index)
 
     def press_exit(self, window):
         self.press_button(window, -1)
 
     def dismiss(self, window):
         """The close button at the top right."""
-        self.click_cluster(window, (0.0, 0.45), -1)
+        self.click_cluster(window, TOP_ROWS, -1)
 
     def notified(self, count=1):
         """The arguments of the `count`th Notify, once the server has answered it."""
@@ -213,8 +234,13 @@ class NotificationFace(Desktop):
         status, err = program.finish()
         self.assertEqual(status, 0)
         self.assertRegex(err, r"\A" + NO_WATCHER + r"\Z")
+        self.assert_withdrawn(notification_id)
+
+    def assert_withdrawn(self, notification_id):
+        """The program asked the server once to close the notification, and the server did."""
+        wait_for(lambda: notification_id in self.calls.closed(self.server_name),
+                 "the notification to go")
         self.assertEqual(self.calls.of("CloseNotification"), [[notification_id]])
-        self.assertIn(notification_id, self.calls.closed(self.server_name))
 
     def start_second_copy(self):
         """A second start, without a display so that its notice goes to standard error."""
@@ -238,9 +264,7 @@ class NotificationFace(Desktop):
         subprocess.run(quit_action_command(), env=environment, check=True, timeout=30,
                        stdout=subprocess.DEVNULL)
         self.assertEqual(program.finish()[0], 0)
-        [second_id] = self.calls.answers()[1]
-        self.assertEqual(self.calls.of("CloseNotification"), [[second_id]])
-        self.assertIn(second_id, self.calls.closed(self.server_name))
+        self.assert_withdrawn(self.calls.answers()[1][0])
 
     def test_a_watcher_takes_over_and_its_loss_brings_the_notification(self):
         watcher = self.start_watcher()
@@ -254,9 +278,7 @@ class NotificationFace(Desktop):
         self.popup()
         again = self.start_watcher()
         again.wait_line("registered " + self.service)
-        [[shown]] = self.calls.answers()
-        wait_for(lambda: shown in self.calls.closed(self.server_name), "the notification to go")
-        self.assertEqual(self.calls.of("CloseNotification"), [[shown]])
+        self.assert_withdrawn(self.calls.answers()[0][0])
         self.assertEqual(program.stop()[0], 0)
 
     def test_a_watcher_that_forgets_the_item_is_asked_again(self):
