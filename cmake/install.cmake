@@ -1,7 +1,8 @@
 # The installed layout; the packages are made from it.
 # Windows: one folder with the program, its web folder and the texts a user reads.
 # Elsewhere: the program and its web folder together in lib/ostrel-gmc, so that "webapp beside the
-# executable" finds it, a link in bin, and the desktop entry, icons, man page and copyright.
+# executable" finds it, a link in bin, and the desktop entry, catalogue entry (metainfo), icons, man
+# page, copyright and README.Debian.
 if(WIN32)
   install(TARGETS ostrel-gmc RUNTIME DESTINATION .)
   install(DIRECTORY webapp DESTINATION .)
@@ -22,12 +23,15 @@ file(CREATE_LINK ../${program_folder}/ostrel-gmc ${CMAKE_BINARY_DIR}/packaging/b
 install(FILES ${CMAKE_BINARY_DIR}/packaging/bin/ostrel-gmc DESTINATION bin)
 
 install(FILES packaging/linux/ostrel-gmc.desktop DESTINATION share/applications)
-install(FILES packaging/linux/copyright DESTINATION share/doc/ostrel-gmc)
+install(FILES packaging/linux/copyright packaging/linux/README.Debian DESTINATION share/doc/ostrel-gmc)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(GZIP gzip REQUIRED)
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 configure_file(packaging/linux/ostrel-gmc.1 ${packaging_out}/ostrel-gmc.1 @ONLY)
+configure_file(packaging/linux/ostrel-gmc.metainfo.xml
+  ${packaging_out}/example.ostrel.gmcounter.metainfo.xml @ONLY)
+install(FILES ${packaging_out}/example.ostrel.gmcounter.metainfo.xml DESTINATION share/metainfo)
 # gzip -n keeps the name and time out of the archive, so the page is the same from every build.
 add_custom_command(
   OUTPUT ${packaging_out}/ostrel-gmc.1.gz
@@ -38,8 +42,11 @@ add_custom_command(
   OUTPUT ${packaging_out}/icons.stamp
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/icon_pngs.py ${icon_file} ${packaging_out}/icons
     ostrel-gmc
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${packaging_out}/icons/scalable/apps
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/draw_icon.py --svg
+    ${packaging_out}/icons/scalable/apps/ostrel-gmc.svg
   COMMAND ${CMAKE_COMMAND} -E touch ${packaging_out}/icons.stamp
-  DEPENDS ${icon_file} ${CMAKE_SOURCE_DIR}/tools/icon_pngs.py
+  DEPENDS ${icon_file} ${CMAKE_SOURCE_DIR}/tools/icon_pngs.py ${CMAKE_SOURCE_DIR}/tools/draw_icon.py
   VERBATIM)
 # Made with the program, so that installing after building only the program finds them.
 add_custom_target(gmc_desktop_files DEPENDS ${packaging_out}/ostrel-gmc.1.gz ${packaging_out}/icons.stamp)

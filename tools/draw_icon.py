@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Draws the tray icon and writes it as an ICO of PNG images: by default the six of the Windows icon
-(16 to 256 pixels); the Linux build also draws the 22 and 24 pixels that panels show.
+(16 to 256 pixels); the Linux build also draws the 22 and 24 pixels that panels show. With --svg it
+writes the same drawing, at the large sizes' proportions, as a scalable picture for icon themes.
 
 A magnifying glass whose lens is a radiation warning sign. Pure standard library: every pixel is
 supersampled against a few analytic shapes, so the edges come out anti-aliased at every size.
 
 Usage: tools/draw_icon.py [OUTPUT [SIZE...]]
   (default: src/assets/icon.ico beside this script's repository, with the six sizes)
+       tools/draw_icon.py --svg OUTPUT
 """
 
 import math
@@ -163,7 +165,71 @@ def ico(images):
     return directory + entries + data
 
 
+def hex_colour(colour):
+    return "#%02x%02x%02x" % tuple(round(c) for c in colour)
+
+
+def svg():
+    """The drawing of the large sizes as SVG text, on a 256-unit square: the same shapes as
+    Drawing.colour, the shading as gradients along the same directions."""
+    d = Drawing(256)
+    side = 256.0
+    centre = d.lens * side
+
+    def point(radius, angle):
+        return (centre + radius * side * math.cos(angle), centre + radius * side * math.sin(angle))
+
+    blades = []
+    for middle in (math.pi / 2, math.pi / 2 + 2 * math.pi / 3, math.pi / 2 - 2 * math.pi / 3):
+        start, end = middle - d.blade_half_angle, middle + d.blade_half_angle
+        outer_start, outer_end = point(d.blade_outer, start), point(d.blade_outer, end)
+        inner_end, inner_start = point(d.blade_inner, end), point(d.blade_inner, start)
+        blades.append("M%.2f %.2fA%.2f %.2f 0 0 1 %.2f %.2fL%.2f %.2fA%.2f %.2f 0 0 0 %.2f %.2fZ" % (
+            *outer_start, d.blade_outer * side, d.blade_outer * side, *outer_end, *inner_end,
+            d.blade_inner * side, d.blade_inner * side, *inner_start))
+    (ax, ay), (bx, by) = d.handle_from, d.handle_to
+    light_end = lerp((255, 236, 90), YELLOW, 0.2)
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
+  <defs>
+    <linearGradient id="rim" x1="0" y1="0" x2="1" y2="1">
+      <stop offset="0" stop-color="{hex_colour(light_end)}"/>
+      <stop offset="0.45" stop-color="{hex_colour(YELLOW)}"/>
+    </linearGradient>
+    <linearGradient id="sign" x1="0" y1="0" x2="1" y2="1">
+      <stop offset="0.25" stop-color="{hex_colour(PALE)}"/>
+      <stop offset="0.5" stop-color="{hex_colour(YELLOW)}"/>
+    </linearGradient>
+    <linearGradient id="handle" gradientUnits="userSpaceOnUse" x1="{(ax + d.handle_half_width) * side:.2f}"
+        y1="{(ay - d.handle_half_width) * side:.2f}" x2="{(ax - d.handle_half_width) * side:.2f}"
+        y2="{(ay + d.handle_half_width) * side:.2f}">
+      <stop offset="0" stop-color="{hex_colour(GREY_LIGHT)}"/>
+      <stop offset="0.5" stop-color="{hex_colour(GREY)}"/>
+      <stop offset="1" stop-color="{hex_colour(GREY_DARK)}"/>
+    </linearGradient>
+  </defs>
+  <g stroke-linecap="round">
+    <line x1="{ax * side:.2f}" y1="{ay * side:.2f}" x2="{bx * side:.2f}" y2="{by * side:.2f}"
+        stroke="{hex_colour(BLACK)}" stroke-width="{2 * (d.handle_half_width + d.outline) * side:.2f}"/>
+    <line x1="{ax * side:.2f}" y1="{ay * side:.2f}" x2="{bx * side:.2f}" y2="{by * side:.2f}"
+        stroke="url(#handle)" stroke-width="{2 * d.handle_half_width * side:.2f}"/>
+  </g>
+  <circle cx="{centre:.2f}" cy="{centre:.2f}" r="{(d.rim_outer + d.outline) * side:.2f}" fill="{hex_colour(BLACK)}"/>
+  <circle cx="{centre:.2f}" cy="{centre:.2f}" r="{d.rim_outer * side:.2f}" fill="url(#rim)"/>
+  <circle cx="{centre:.2f}" cy="{centre:.2f}" r="{d.rim_inner * side:.2f}" fill="{hex_colour(BLACK)}"/>
+  <g fill="url(#sign)">
+    <path d="{''.join(blades)}"/>
+    <circle cx="{centre:.2f}" cy="{centre:.2f}" r="{d.ring_outer * side:.2f}"/>
+  </g>
+  <circle cx="{centre:.2f}" cy="{centre:.2f}" r="{d.centre * side:.2f}" fill="{hex_colour(BLACK)}"/>
+</svg>
+"""
+
+
 def main():
+    if sys.argv[1:2] == ["--svg"]:
+        pathlib.Path(sys.argv[2]).write_text(svg())
+        return
     default = pathlib.Path(__file__).resolve().parent.parent / "src" / "assets" / "icon.ico"
     output = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else default
     sizes = sorted(int(size) for size in sys.argv[2:]) or SIZES

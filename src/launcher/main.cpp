@@ -13,6 +13,7 @@
 #include "shell/menu.h"
 #include "shell/message.h"
 #include "shell/product.h"
+#include "shell/running_copy.h"
 #include "shell/tray.h"
 
 namespace launcher {
@@ -46,6 +47,7 @@ int main() {
 
   if (portOpen()) {
     (void)shell::openBrowser(appURL);
+    shell::showRunningCopy();
     shell::messageBox(shell::appTitle, "Already running at " + appURL +
                                            "\nOpened in your browser.\nStop it from the existing "
                                            "tray icon.");

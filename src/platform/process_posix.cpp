@@ -243,7 +243,8 @@ Result<void> startDetached(const std::string& program, const std::vector<std::st
   return startDetached(program, arguments, {});
 }
 
-Result<Ended> runToEnd(const std::string& program, const std::vector<std::string>& arguments) {
+Result<Ended> runToEnd(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& variables) {
   const int errors = errorRecord();
   const auto started = std::chrono::steady_clock::now();
   Result<pid_t> child = Error{program + " not started: this process is ending"};
@@ -251,7 +252,7 @@ Result<Ended> runToEnd(const std::string& program, const std::vector<std::string
     // Started under the lock, so that stopRunningPrograms either sees the child or stops its start.
     std::scoped_lock lock(running().mutex);
     if (!running().stopping) {
-      child = spawn(program, arguments, {{}, errors});
+      child = spawn(program, arguments, {variables, errors});
       if (child) running().children.push_back(*child);
     }
   }
@@ -276,6 +277,7 @@ Result<Ended> runToEnd(const std::string& program, const std::vector<std::string
   if (errors >= 0) close(errors);
   if (waited < 0) return Error{"wait for " + program + ": " + systemErrorText(waitFailure)};
   if (WIFEXITED(status)) ended.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
   std::scoped_lock lock(running().mutex);
   ended.stopped = running().stopping && !ended.exitStatus;
   return ended;

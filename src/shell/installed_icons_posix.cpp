@@ -5,11 +5,10 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "shell/product.h"
 
 namespace shell {
 namespace {
-
-constexpr const char* iconName = "ostrel-gmc";
 
 InstalledIcons findIcons() {
   const std::optional<std::string> program = platform::executablePath();
@@ -17,12 +16,13 @@ InstalledIcons findIcons() {
   const std::string prefix =
       platform::parentPath(platform::parentPath(platform::parentPath(*program)));
   const std::string themes = platform::joinPath(prefix, "share/icons");
-  // The size hosts draw most; the package installs every size together.
-  if (!platform::fileExists(
-          platform::joinPath(themes, std::string("hicolor/22x22/apps/") + iconName + ".png"))) {
-    return {};
-  }
-  return {iconName, themes};
+  const auto picture = [&themes](const char* size) {
+    return platform::joinPath(themes,
+                              std::string("hicolor/") + size + "/apps/" + programName + ".png");
+  };
+  // The package installs every size together; the one hosts draw most tells.
+  if (!platform::fileExists(picture("22x22"))) return {};
+  return {programName, themes, picture("48x48")};
 }
 
 }  // namespace

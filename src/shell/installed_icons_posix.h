@@ -7,11 +7,12 @@
 namespace shell {
 
 struct InstalledIcons {
-  std::string name;    // the icon's name in the theme
-  std::string themes;  // the folder that holds the theme (PREFIX/share/icons)
+  std::string name;           // the icon's name in the theme
+  std::string themes;         // the folder that holds the theme (PREFIX/share/icons)
+  std::string windowPicture;  // its 48-pixel picture's file, for a window's icon
 };
 
-// Both empty unless the program runs as installed (PREFIX/lib/ostrel-gmc/ostrel-gmc) and the
+// All empty unless the program runs as installed (PREFIX/lib/ostrel-gmc/ostrel-gmc) and the
 // theme's icons are there beside it.
 const InstalledIcons& installedIcons();
 

@@ -113,6 +113,8 @@ void onReady() {
   items[showAbout] = &addTrayItem("About", "About Ostrel GM Counter");
   addTraySeparator();
   items[exitApp] = &addTrayItem("Exit", "Stop server and quit");
+  const std::array<TrayItem*, 2> mainItems{items[openApp], items[exitApp]};
+  setTrayMainItems(mainItems);
   std::thread([items] { menuLoop(items); }).detach();
 }
 

@@ -1,5 +1,7 @@
 // Notices as desktop dialogs where a display is there, else on standard error; browser launches
 // through the desktop's opener.
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -11,8 +13,10 @@
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/process_posix.h"
+#include "shell/installed_icons_posix.h"
 #include "shell/message.h"
 #include "shell/message_posix.h"
+#include "shell/product.h"
 
 namespace shell {
 namespace {
@@ -30,26 +34,48 @@ bool displayThere() {
   return false;
 }
 
-// The dialog programs to try, in order, each with its argument vector: an information box, the
-// caption as its window title, the text shown as it stands, and one OK button.
-std::vector<std::vector<std::string>> dialogCommands(const std::string& caption,
-                                                     const std::string& text) {
-  return {{"zenity", "--info", "--title=" + caption, "--text=" + text, "--no-markup", "--no-wrap"},
-          {"kdialog", "--title", caption, "--msgbox", text}};
+// One dialog program's command: what to start, and what it adds to the environment.
+struct DialogCommand {
+  std::vector<std::string> arguments;  // the program's name first
+  std::vector<std::string> variables;
+};
+
+// The dialog programs to try, in order: an information box, the caption as its window title, the
+// text shown as it stands, and one OK button. Each names itself as this program, so that the
+// desktop shows the product's name and icon for the window (its class and desktop entry), and takes
+// the product's picture as its window icon where the package installed one.
+std::vector<DialogCommand> dialogCommands(const std::string& caption, const std::string& text) {
+  const std::string& picture = installedIcons().windowPicture;
+  const std::string name = programName;
+  DialogCommand zenity{{"zenity", "--info", "--title=" + caption, "--text=" + text, "--no-markup",
+                        "--no-wrap", "--class=" + name, "--name=" + name},
+                       {}};
+  // Qt takes the window's instance name from RESOURCE_NAME; --desktopfile ties the window to the
+  // desktop entry on Wayland and in KDE Plasma.
+  DialogCommand kdialog{{"kdialog", "--title", caption, "--msgbox", text, "--desktopfile", name},
+                        {"RESOURCE_NAME=" + name}};
+  if (!picture.empty()) {
+    zenity.arguments.push_back("--window-icon=" + picture);
+    kdialog.arguments.insert(kdialog.arguments.end(), {"--icon", picture});
+  }
+  return {zenity, kdialog};
 }
 
-// False for a box that never reached the screen: the program died of a signal of its own (kdialog
-// aborts without a display) or ended at once with a complaint.
+// A box that was shown counts as dismissed however it ended: by a button, by its window's close or
+// by a signal (a session manager, a user's kill). Only a program that ended at once with a
+// complaint never reached the screen: zenity then exits with a failure, and kdialog aborts, as Qt
+// does without a display.
 bool wasShown(const platform::Ended& ended) {
-  if (ended.stopped) return true;
-  if (!ended.exitStatus) return false;
-  return *ended.exitStatus == 0 || !ended.wroteErrors || ended.lasted >= failingDialogEnds;
+  if (ended.stopped || !ended.wroteErrors || ended.lasted >= failingDialogEnds) return true;
+  if (ended.exitStatus) return *ended.exitStatus == 0;
+  return ended.signal != SIGABRT;
 }
 
 // True once a dialog program showed the box; it returns when the box is dismissed.
 bool shownInDialog(const std::string& caption, const std::string& text) {
-  for (const auto& command : dialogCommands(caption, text)) {
-    const auto ended = platform::runToEnd(command.front(), command);
+  for (const DialogCommand& command : dialogCommands(caption, text)) {
+    const auto ended =
+        platform::runToEnd(command.arguments.front(), command.arguments, command.variables);
     if (ended && wasShown(*ended)) return true;
   }
   return false;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -9,10 +11,13 @@
 #include "platform/system_error.h"
 #include "shell/dbus_menu_posix.h"
 #include "shell/dbus_message_posix.h"
+#include "shell/desktop_text_posix.h"
+#include "shell/icon_presence_posix.h"
 #include "shell/installed_icons_posix.h"
 #include "shell/message_posix.h"
 #include "shell/product.h"
 #include "shell/tray_core.h"
+#include "shell/tray_timers_posix.h"
 
 namespace shell {
 namespace {
@@ -23,7 +28,7 @@ constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* watcherPath = "/StatusNotifierWatcher";
 constexpr const char* itemId = "ostrel-gmc";
 constexpr const char* busName = "org.freedesktop.DBus";
-constexpr const char* watcherAppears =
+constexpr const char* watcherChanges =
     "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
     "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='org.kde."
     "StatusNotifierWatcher'";
@@ -63,36 +68,6 @@ int pictures(sd_bus_message* reply) {
   return writer.close().result();
 }
 
-// The body may hold markup, so the text's own angle brackets and ampersands are written as such.
-// (The HTTP layer's escapeHtml does as much, but the shell does not stand on that layer.)
-std::string markupText(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    if (c == '&') {
-      escaped += "&amp;";
-    } else if (c == '<') {
-      escaped += "&lt;";
-    } else if (c == '>') {
-      escaped += "&gt;";
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
-// The tooltip's title and body from the facility's text: its first line, and the rest.
-struct TooltipLines {
-  std::string title;
-  std::string body;
-};
-
-TooltipLines tooltipLines(const std::string& text) {
-  const std::size_t lineEnd = text.find('\n');
-  if (lineEnd == std::string::npos) return {text, ""};
-  return {text.substr(0, lineEnd), text.substr(lineEnd + 1)};
-}
-
 int tooltip(sd_bus_message* reply) {
   TooltipLines lines;
   {
@@ -100,6 +75,7 @@ int tooltip(sd_bus_message* reply) {
     std::scoped_lock lock(face.mutex);
     lines = tooltipLines(face.tooltip);
   }
+  // The body may hold markup.
   BusWriter writer(reply);
   writer.open('r', "sa(iiay)ss").append("s", "").open('a', "(iiay)").close();
   return writer.append("ss", lines.title.c_str(), markupText(lines.body).c_str()).close().result();
@@ -166,25 +142,107 @@ const sd_bus_vtable itemVtable[] = {
     SD_BUS_SIGNAL("NewStatus", "s", 0),
     SD_BUS_VTABLE_END};
 
-int registered(sd_bus_message* reply, void*, sd_bus_error*) {
+// A host may drop an item it has taken (one that fails to read the item in a race of its own), so
+// the watcher's list is read a while after each registration, and the item registered again while
+// it is missing there: a few times, each after a longer pause.
+constexpr auto firstListCheck = std::chrono::seconds(1);
+constexpr int registrationTries = 3;
+
+struct Registration {
+  std::uint64_t round = 0;  // of watchers: each one that comes starts the tries again
+  int tries = 0;
+};
+
+Registration& registration() {
+  static Registration instance;
+  return instance;
+}
+
+void* roundData(std::uint64_t round) {
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(round));
+}
+
+bool currentRound(void* data) {
+  return static_cast<std::uint64_t>(reinterpret_cast<uintptr_t>(data)) == registration().round;
+}
+
+void sendRegistration(sd_bus* bus);
+
+// The watcher's entry for this item: its name or its connection, perhaps followed by its path.
+bool namesItem(std::string_view entry, std::string_view ownName) {
+  return entry == ownName ||
+         (entry.size() > ownName.size() && entry.substr(0, ownName.size()) == ownName &&
+          entry[ownName.size()] == '/');
+}
+
+int listed(sd_bus_message* reply, void* data, sd_bus_error*) {
+  // A watcher without the list cannot be checked: the icon is taken to show.
+  if (!currentRound(data) || sd_bus_message_is_method_error(reply, nullptr) ||
+      sd_bus_message_enter_container(reply, 'v', "as") < 0) {
+    return 0;
+  }
+  sd_bus* bus = sd_bus_message_get_bus(reply);
+  const char* connection = nullptr;
+  if (sd_bus_get_unique_name(bus, &connection) < 0) connection = "";
+  bool found = false;
+  if (readEachString(reply, [&](std::string_view entry) {
+        found = found || namesItem(entry, itemName()) || namesItem(entry, connection);
+      }) < 0) {
+    return 0;
+  }
+  if (found) return 0;
+  if (registration().tries < registrationTries) {
+    sendRegistration(bus);
+    return 0;
+  }
+  logTray("the StatusNotifierWatcher took the icon but does not list it after " +
+          std::to_string(registrationTries) + " registrations; it is taken for missing");
+  iconLost(bus);
+  return 0;
+}
+
+void checkListed(sd_bus* bus) {
+  const int called = sd_bus_call_method_async(
+      bus, nullptr, watcherName, watcherPath, "org.freedesktop.DBus.Properties", "Get", listed,
+      roundData(registration().round), "ss", watcherName, "RegisteredStatusNotifierItems");
+  if (called < 0) logTray("cannot read the watcher's items: " + platform::systemErrorText(-called));
+}
+
+int registered(sd_bus_message* reply, void* data, sd_bus_error*) {
+  if (!currentRound(data)) return 0;
   if (const sd_bus_error* error = sd_bus_message_get_error(reply); error != nullptr) {
     logTray(std::string("no StatusNotifierWatcher took the icon (") +
             (error->message != nullptr ? error->message : error->name) +
             "); it shows when a panel starts one");
+    return 0;
   }
+  sd_bus* bus = sd_bus_message_get_bus(reply);
+  iconTaken(bus);
+  const std::uint64_t round = registration().round;
+  runLater(firstListCheck * (1 << (registration().tries - 1)), [bus, round] {
+    if (round == registration().round) checkListed(bus);
+  });
   return 0;
 }
 
-void registerItem(sd_bus* bus) {
-  const int called = sd_bus_call_method_async(bus, nullptr, watcherName, watcherPath, watcherName,
-                                              "RegisterStatusNotifierItem", registered, nullptr,
-                                              "s", itemName().c_str());
+void sendRegistration(sd_bus* bus) {
+  ++registration().tries;
+  const int called = sd_bus_call_method_async(
+      bus, nullptr, watcherName, watcherPath, watcherName, "RegisterStatusNotifierItem", registered,
+      roundData(registration().round), "s", itemName().c_str());
   if (called < 0)
     logTray("cannot ask the watcher to show the icon: " + platform::systemErrorText(-called));
 }
 
-// A watcher that starts later, or again after its panel restarted, knows nothing of the item. Any
-// client may send the signal to the item directly: only the bus's own is believed.
+void registerItem(sd_bus* bus) {
+  ++registration().round;
+  registration().tries = 0;
+  sendRegistration(bus);
+}
+
+// A watcher that starts later, or again after its panel restarted, knows nothing of the item; one
+// that leaves takes the icon with it. Any client may send the signal to the item directly: only the
+// bus's own is believed.
 int watcherChanged(sd_bus_message* signal, void*, sd_bus_error*) {
   const char* sender = sd_bus_message_get_sender(signal);
   const char* name = nullptr;
@@ -192,8 +250,11 @@ int watcherChanged(sd_bus_message* signal, void*, sd_bus_error*) {
   const char* owner = nullptr;
   if (sender == nullptr || std::string_view(sender) != busName) return 0;
   if (sd_bus_message_read(signal, "sss", &name, &previousOwner, &owner) < 0) return 0;
-  if (std::string_view(name) != watcherName || std::string_view(owner).empty()) return 0;
-  registerItem(sd_bus_message_get_bus(signal));
+  if (std::string_view(name) != watcherName) return 0;
+  sd_bus* bus = sd_bus_message_get_bus(signal);
+  ++registration().round;
+  iconLost(bus);
+  if (!std::string_view(owner).empty()) registerItem(bus);
   return 0;
 }
 
@@ -216,7 +277,7 @@ int publishItem(sd_bus* bus) {
   }
   if (const int served = serveMenu(bus); served < 0) return served;
   if (const int watched =
-          sd_bus_add_match_async(bus, nullptr, watcherAppears, watcherChanged, nullptr, nullptr);
+          sd_bus_add_match_async(bus, nullptr, watcherChanges, watcherChanged, nullptr, nullptr);
       watched < 0) {
     return watched;
   }

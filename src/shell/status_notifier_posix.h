@@ -1,5 +1,6 @@
 // The tray's icon on the session bus, as org.kde.StatusNotifierItem has it: picture, tooltip and
-// menu of trayFace(), handed to the panel's watcher now and again whenever a watcher appears.
+// menu of trayFace(), handed to the panel's watcher now and again whenever a watcher appears, and
+// again while the watcher does not list it. Whether a watcher holds it goes to icon_presence.
 #pragma once
 
 #include <systemd/sd-bus.h>

@@ -36,6 +36,11 @@ TrayItem& addTrayItem(const std::string& title, const std::string& tooltip);
 void disableTrayItem(TrayItem& item);
 void addTraySeparator();
 
+// The items that a desktop without a notification area offers another way (on Linux, as the
+// actions of a notification); the first is also what a click on that notification does. Windows
+// always has the area.
+void setTrayMainItems(std::span<TrayItem* const> items);
+
 // Blocks until one of `items` is clicked while this call waits, and returns its place in `items`.
 // Clicks that come while nobody waits are lost.
 std::size_t waitForTrayClick(std::span<TrayItem* const> items);

@@ -30,8 +30,9 @@ struct TrayFace {
   std::mutex mutex;  // guards everything below
   std::vector<IconPixmap> pictures;
   std::string tooltip;
-  std::vector<MenuEntry> entries;  // in menu order
-  std::uint32_t revision = 1;      // of the menu's layout
+  std::vector<MenuEntry> entries;        // in menu order
+  std::vector<std::uint32_t> mainItems;  // offered where no icon shows, the first on a click
+  std::uint32_t revision = 1;            // of the menu's layout
   FaceChanges changes;
 };
 

@@ -24,11 +24,14 @@
 #include "platform/system_error.h"
 #include "platform/utf.h"
 #include "shell/dbus_menu_posix.h"
+#include "shell/icon_presence_posix.h"
 #include "shell/message_posix.h"
+#include "shell/program_bus_posix.h"
 #include "shell/status_notifier_posix.h"
 #include "shell/tray.h"
 #include "shell/tray_core.h"
 #include "shell/tray_face_posix.h"
+#include "shell/tray_timers_posix.h"
 
 namespace shell {
 namespace {
@@ -117,9 +120,13 @@ sd_bus* connectItem() {
     logTray("no session bus (" + platform::systemErrorText(-opened) + "); serving without an icon");
     return nullptr;
   }
-  if (const int published = publishItem(bus); published < 0) {
+  int published = startPresence(bus);
+  if (published >= 0) published = publishItem(bus);
+  if (published >= 0) published = serveProgramBus(bus);
+  if (published < 0) {
     logTray("cannot show the icon on the session bus (" + platform::systemErrorText(-published) +
             "); serving without it");
+    dropTimers();
     sd_bus_close_unref(bus);
     return nullptr;
   }
@@ -147,6 +154,7 @@ void flushBriefly(sd_bus* bus) {
 }
 
 void leaveBus(sd_bus* bus) {
+  dropTimers();
   if (bus != nullptr) {
     flushBriefly(bus);
     sd_bus_close_unref(bus);
@@ -165,6 +173,13 @@ void announceChanges(sd_bus* bus) {
   }
   announceItemChanges(bus, changes);
   announceMenuChanges(bus, changes, revision);
+}
+
+// The earlier of two poll timeouts, where -1 waits for ever.
+int earlier(int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return std::min(a, b);
 }
 
 int pollTimeout(sd_bus* bus) {
@@ -199,16 +214,18 @@ void serve(sd_bus* bus) {
       leaveBus(bus);
       bus = nullptr;
     }
+    // Before the bus is asked what it waits for: what the timers send is among it.
+    const int timers = bus != nullptr ? runDueTimers() : -1;
     pollfd watched[2] = {{loop().wake, POLLIN, 0}, {-1, 0, 0}};
     if (bus != nullptr) {
       watched[1] = {sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0};
     }
-    int timeout = bus != nullptr ? pollTimeout(bus) : -1;
+    int timeout = bus != nullptr ? earlier(pollTimeout(bus), timers) : -1;
     if (loop().wake < 0 && (timeout < 0 || timeout > unwokenPollMillis))
       timeout = unwokenPollMillis;
     if (poll(watched, bus != nullptr ? 2 : 1, timeout) < 0 && errno != EINTR) {
       logTray("tray loop cannot wait: " + platform::systemErrorText(errno));
-      return;
+      break;
     }
     // Nothing to take (EAGAIN) when the bus, not a task, woke the loop.
     std::uint64_t wakes = 0;
@@ -216,6 +233,7 @@ void serve(sd_bus* bus) {
       logTray("cannot take the tray loop's wake-ups: " + platform::systemErrorText(errno));
     }
   }
+  if (bus != nullptr) endPresence(bus);
   leaveBus(bus);
 }
 
@@ -308,6 +326,13 @@ void disableTrayItem(TrayItem& item) {
     if (entry == face.entries.end()) return;
     entry->enabled = false;
     face.changes.disabled.push_back(item.id);
+  });
+}
+
+void setTrayMainItems(std::span<TrayItem* const> items) {
+  changeFace([&](TrayFace& face) {
+    face.mainItems.clear();
+    for (const TrayItem* item : items) face.mainItems.push_back(item->id);
   });
 }
 

@@ -320,6 +320,8 @@ void disableTrayItem(TrayItem& item) {
   }
 }
 
+void setTrayMainItems(std::span<TrayItem* const>) {}
+
 void addTraySeparator() { insertEntry(trayCore().nextId(), MFT_SEPARATOR, nullptr); }
 
 void quitTray() {

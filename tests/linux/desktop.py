@@ -58,20 +58,26 @@ def tray_icon_file():
     return os.path.join(build, "generated", "tray_icon.ico")
 
 
+def write_program(sandbox, name, script):
+    """Puts a shell script of that body on the sandbox's PATH, ahead of the system's programs."""
+    path = os.path.join(sandbox.bin, name)
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + script)
+    os.chmod(path, 0o755)
+
+
 def write_opener(sandbox, script):
     """Replaces the sandbox's browser opener with a shell script of that body."""
-    opener = os.path.join(sandbox.bin, "xdg-open")
-    with open(opener, "w") as f:
-        f.write("#!/bin/sh\n" + script)
-    os.chmod(opener, 0o755)
+    write_program(sandbox, "xdg-open", script)
 
 
 class Watcher:
     """sni_watcher.py on the private bus; its report lines are collected as they come."""
 
-    def __init__(self, environment):
+    def __init__(self, environment, forget=0):
         self.lines = []
-        self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "sni_watcher.py")],
+        self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "sni_watcher.py"),
+                                         "--forget", str(forget)],
                                         env=environment, stdout=subprocess.PIPE, text=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -104,7 +110,8 @@ class Desktop(unittest.TestCase):
         os.close(write_end)
         with os.fdopen(read_end) as display:
             cls.display = ":" + display.readline().strip()
-        cls.bus_daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork",
+        cls.bus_daemon = subprocess.Popen(["dbus-daemon", "--config-file",
+                                           os.path.join(HERE, "session-bus.conf"), "--nofork",
                                            "--print-address=1"], stdout=subprocess.PIPE,
                                           stderr=subprocess.DEVNULL, text=True)
         cls.address = cls.bus_daemon.stdout.readline().strip()
@@ -128,8 +135,8 @@ class Desktop(unittest.TestCase):
         self.addCleanup(self.sandbox.remove)
         self.sandbox.web_folder()
 
-    def start_watcher(self):
-        watcher = Watcher(self.environment)
+    def start_watcher(self, forget=0):
+        watcher = Watcher(self.environment, forget)
         self.addCleanup(watcher.stop)
         return watcher
 

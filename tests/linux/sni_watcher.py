@@ -1,8 +1,13 @@
 """A StatusNotifierWatcher of our own for the desktop tests: owns the watcher's name on the session
 bus, takes registrations, and reports each on standard output as "registered SERVICE" and, when the
 item's owner leaves the bus, "unregistered SERVICE". It also reports, as a host would see them, the
-signals of items and menus: "signal NAME ARGUMENTS...", the menu's property updates as ID:NAME=VALUE."""
+signals of items and menus: "signal NAME ARGUMENTS...", the menu's property updates as ID:NAME=VALUE.
 
+With --forget N it answers the first N registrations (all of them for -1) as taken but leaves them
+out of its list, as a host that loses an item in a race of its own does, and reports "forgot
+SERVICE" for each."""
+
+import argparse
 import sys
 
 import dbus
@@ -18,9 +23,10 @@ def report(*words):
 
 
 class Watcher(dbus.service.Object):
-    def __init__(self, bus):
+    def __init__(self, bus, forget):
         super().__init__(bus, "/StatusNotifierWatcher")
         self.bus = bus
+        self.forget = forget
         self.items = {}  # service -> unique name of its owner
         bus.add_signal_receiver(self.owner_changed, "NameOwnerChanged", "org.freedesktop.DBus")
         for interface in ("org.kde.StatusNotifierItem", "com.canonical.dbusmenu"):
@@ -29,6 +35,10 @@ class Watcher(dbus.service.Object):
 
     @dbus.service.method(WATCHER, in_signature="s", out_signature="", sender_keyword="sender")
     def RegisterStatusNotifierItem(self, service, sender=None):
+        if self.forget != 0:
+            self.forget -= 1
+            report("forgot", service)
+            return
         self.items[str(service)] = self.bus.get_name_owner(service) if service[0] != "/" else sender
         report("registered", service)
         self.StatusNotifierItemRegistered(service)
@@ -70,9 +80,12 @@ class Watcher(dbus.service.Object):
 
 
 def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--forget", type=int, default=0)
+    forget = parser.parse_args().forget
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    watcher = Watcher(bus)
+    watcher = Watcher(bus, forget)
     name = dbus.service.BusName(WATCHER, bus, do_not_queue=True)
     report("watching")
     GLib.MainLoop().run()

@@ -17,7 +17,7 @@ import dbus
 
 import desktop
 from desktop import (APP_URL, BASE_URL, MENU_INTERFACE, OPTIONS, ROOT, Desktop, parse_arguments,
-                     support, tray_icon_file, version_title, wait_for, write_opener)
+                     support, tray_icon_file, version_title, wait_for, write_opener, write_program)
 
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import icon_pngs  # noqa: E402
@@ -49,6 +49,18 @@ def icon_pictures():
         argb[0::4], argb[1::4], argb[2::4], argb[3::4] = rgba[3::4], rgba[0::4], rgba[1::4], rgba[2::4]
         pictures.append((size, size, bytes(argb)))
     return pictures
+
+
+def same_picture(seen, drawn):
+    """Whether two (width, height, ARGB bytes) pictures are the same drawing: the same size and
+    alpha, and the same colour where they are opaque (Qt premultiplies and rounds the others)."""
+    if seen[:2] != drawn[:2]:
+        return False
+    for at in range(0, len(drawn[2]), 4):
+        a, b = seen[2][at:at + 4], drawn[2][at:at + 4]
+        if a[0] != b[0] or (b[0] == 255 and max(abs(x - y) for x, y in zip(a[1:], b[1:])) > 1):
+            return False
+    return True
 
 
 def unused_display():
@@ -133,13 +145,19 @@ class TrayDesktop(Desktop):
         for side, image in icon_pngs.png_images(committed):
             self.assertEqual(drawn[side], image, side)
 
-    def test_installed_copy_names_its_theme_icon(self):
+    def install_copy(self):
+        """The program installed in a prefix of the sandbox with its theme icons; returns the
+        prefix."""
         prefix = pathlib.Path(self.sandbox.path, "prefix")
         folder = prefix / "lib" / "ostrel-gmc"
         folder.mkdir(parents=True)
         shutil.copy(support.PROGRAM[0], folder / "ostrel-gmc")
         icon_pngs.write_theme(tray_icon_file(), prefix / "share" / "icons" / "hicolor", "ostrel-gmc")
-        self.start_program(program=[str(folder / "ostrel-gmc")])
+        return prefix
+
+    def test_installed_copy_names_its_theme_icon(self):
+        prefix = self.install_copy()
+        self.start_program(program=[str(prefix / "lib" / "ostrel-gmc" / "ostrel-gmc")])
         self.await_full_menu()
         item = self.item()
         self.assertEqual((item["IconName"], item["IconThemePath"]),
@@ -164,6 +182,64 @@ class TrayDesktop(Desktop):
         program.process.send_signal(signal.SIGTERM)
         self.assertEqual(program.finish()[0], 0)
         wait_for(lambda: not self.dialogs(), "the About dialog to close")
+
+    def window_property(self, window, *name):
+        return subprocess.run(["xprop", "-id", window, "-notype", *name], env=self.environment,
+                              check=True, stdout=subprocess.PIPE, text=True, timeout=30).stdout
+
+    def window_icon(self, window):
+        """(width, height, ARGB bytes) of each picture of the window's _NET_WM_ICON."""
+        words = self.window_property(window, "32c", "_NET_WM_ICON").split("=", 1)[1]
+        numbers = [int(word) for word in words.replace(",", " ").split()]
+        pictures = []
+        while numbers:
+            width, height = numbers[:2]
+            pixels = numbers[2:2 + width * height]
+            pictures.append((width, height, b"".join(pixel.to_bytes(4, "big") for pixel in pixels)))
+            numbers = numbers[2 + width * height:]
+        return pictures
+
+    def test_dialogs_show_the_programs_name_and_icon(self):
+        # zenity, then kdialog where zenity cannot open the display (a stand-in that says so).
+        picture = next(p for p in icon_pictures() if p[0] == 48)
+        prefix = self.install_copy()
+        program_file = str(prefix / "lib" / "ostrel-gmc" / "ostrel-gmc")
+        for dialog, window_class in (("zenity", '"ostrel-gmc", "ostrel-gmc"'),
+                                     ("kdialog", '"ostrel-gmc", "kdialog"')):
+            with self.subTest(dialog):
+                if dialog == "kdialog":
+                    write_program(self.sandbox, "zenity",
+                                  'echo "cannot open display" >&2\nexit 1\n')
+                program = self.start_program(program=[program_file])
+                try:
+                    self.await_full_menu()
+                    window = self.click_until(10, self.dialogs, "the About dialog")[0]
+                    self.assertIn("WM_CLASS = " + window_class,
+                                  self.window_property(window, "WM_CLASS"))
+                    self.assertTrue(any(same_picture(icon, picture)
+                                        for icon in self.window_icon(window)),
+                                    "the window's icon is not the program's")
+                finally:
+                    self.assertEqual(program.stop()[0], 0)
+                wait_for(lambda: not self.dialogs(), "the About dialog to close with the program")
+
+    def test_a_dialog_ended_by_a_signal_counts_as_dismissed(self):
+        # The next dialog program would record its start.
+        started = os.path.join(self.sandbox.path, "kdialog-started")
+        write_program(self.sandbox, "kdialog", 'touch "%s"\n' % started)
+        program = self.start_program()
+        self.await_full_menu()
+        window = self.click_until(10, self.dialogs, "the About dialog")[0]
+        pid = int(self.window_property(window, "_NET_WM_PID").split("=")[1])
+        os.kill(pid, signal.SIGTERM)
+        wait_for(lambda: not self.dialogs(), "the killed dialog to close")
+        # The menu's task is free again: About shows a new box of the same program.
+        window = self.click_until(10, self.dialogs, "the About dialog again")[0]
+        self.assertFalse(os.path.exists(started))
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "--window", window,
+                        "Return"], env=self.environment, check=True, timeout=30)
+        wait_for(lambda: not self.dialogs(), "the About dialog to close")
+        self.assertEqual(program.stop()[0], 0)
 
     def test_a_dialog_that_cannot_open_the_display_falls_back_to_standard_error(self):
         # A program already listening on the port makes the notice that says so.

@@ -17,6 +17,7 @@ import sys
 import tempfile
 import unittest
 import zipfile
+from xml.etree import ElementTree
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
@@ -263,6 +264,33 @@ class DebianPackage:
         page = run(["man", "-l", self.root / "usr/share/man/man1/ostrel-gmc.1.gz"],
                    env=dict(os.environ, MANWIDTH="100")).stdout
         self.assertIn("OSTREL_GMC_WEBROOT", page)
+        # The Quit action asks the running copy over the session bus (tests/linux checks that it
+        # ends the program).
+        text = entry.read_text()
+        self.assertIn("\nActions=Quit;\n", text)
+        self.assertIn("\n[Desktop Action Quit]\nName=Quit\nExec=dbus-send --session ", text)
+        # The scalable icon is the same drawing as the pictures, as an SVG document.
+        scalable = self.root / "usr/share/icons/hicolor/scalable/apps/ostrel-gmc.svg"
+        self.assertEqual(ElementTree.parse(scalable).getroot().tag, "{http://www.w3.org/2000/svg}svg")
+        # What a Linux user reads first says how to reach the board's serial port.
+        readme = (self.root / "usr/share/doc/ostrel-gmc/README.Debian").read_text()
+        for text in (readme, " ".join(page.split())):
+            for words in ("ls -l /dev/ttyUSB0 /dev/ttyACM0", "sudo usermod -aG dialout $USER",
+                          "log out and in", "CH340", "brltty"):
+                self.assertIn(words, text)
+
+    def test_catalogue_entry_validates_and_launches_the_desktop_entry(self):
+        metainfo = self.root / "usr/share/metainfo/example.ostrel.gmcounter.metainfo.xml"
+        result = run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo], check=False)
+        # The maker's placeholder domain is one that no registry lists: that note alone is left.
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(re.findall(r"^\w: \S+: (\S+)", result.stdout, re.MULTILINE),
+                         ["cid-maybe-not-rdns"])
+        component = ElementTree.parse(metainfo).getroot()
+        launchable = component.find("launchable").text
+        self.assertTrue((self.root / "usr/share/applications" / launchable).is_file())
+        self.assertEqual((component.find("name").text, component.find("releases/release").get("version")),
+                         ("Ostrel GM Counter", VERSION))
 
     def test_lintian_finds_no_error_or_warning(self):
         result = run(["lintian", "--fail-on", "error,warning", self.deb], check=False)

@@ -116,8 +116,11 @@ TEST(Notice, OnADisplayADialogProgramShowsItUntilDismissed) {
   const Case cases[] = {
       {"DISPLAY",
        {"zenity", "kdialog"},
-       {"zenity", "--info", "--title=" + caption, "--text=" + text, "--no-markup", "--no-wrap"}},
-      {"WAYLAND_DISPLAY", {"kdialog"}, {"kdialog", "--title", caption, "--msgbox", text}},
+       {"zenity", "--info", "--title=" + caption, "--text=" + text, "--no-markup", "--no-wrap",
+        "--class=ostrel-gmc", "--name=ostrel-gmc"}},
+      {"WAYLAND_DISPLAY",
+       {"kdialog"},
+       {"kdialog", "--title", caption, "--msgbox", text, "--desktopfile", "ostrel-gmc"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected.front());
