@@ -14,8 +14,12 @@ namespace {
 
 constexpr std::size_t largestCopiedBytes = 65536;
 constexpr auto largestCopiedRegion = static_cast<std::int64_t>(largestMeasuredBody);
-// Sending a 64 MiB file from the file measured slower on loopback than reading it through the
-// scratch buffer (3.0 against 4.6 GB/s), so only regions up to this length go from the file.
+// Only regions longer than the scratch buffer and up to this length go from the file. On loopback,
+// under 64 connections, a 64 KiB region read into the scratch buffer and sent behind the head in
+// one write took 19 us of kernel time against sendfile's 24 (194,000 to 201,000 requests/s against
+// 129,000 to 154,000), a 256 KiB one 54 to 57 against 62 to 66, and a 64 MiB file went at 4.6
+// against 3.0 GB/s; only 1 MiB regions were quicker from the file (16,000 against 14,000).
+constexpr auto smallestSentFromFile = static_cast<std::int64_t>(scratchSize) + 1;
 constexpr std::int64_t largestSentFromFile = 1 << 20;
 #ifdef MSG_MORE
 constexpr int moreFlag = MSG_MORE;
@@ -126,7 +130,8 @@ AnswerWriter::Progress AnswerWriter::writeLong(Socket& socket) {
   if (pieceLength_ < 0) beginLong(segment);
   Progress progress;
   if (const auto* region = std::get_if<FileRegion>(&segment)) {
-    const bool fromFile = canSendFromFile() && !chunked_ && pieceLength_ <= largestSentFromFile;
+    const bool fromFile = canSendFromFile() && !chunked_ && pieceLength_ >= smallestSentFromFile &&
+                          pieceLength_ <= largestSentFromFile;
     progress = fromFile ? sendFromTheFile(socket, *region) : sendThroughScratch(socket, *region);
   } else {
     progress = sendInPlace(socket, bytesOf(segment));
