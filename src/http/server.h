@@ -23,6 +23,7 @@ class Server {
 
   // Immediate: marks shutting down, closes the listener, waits for the accept loop to leave, then
   // closes every connection at once. Safe from any thread, also before serve() and after it ended.
+  // From a handler it returns before the connections are closed, which happens on their threads.
   platform::Result<void> close();
 
  private:

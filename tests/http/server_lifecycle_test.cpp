@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -46,6 +47,28 @@ TEST(ServerLifecycle, CloseBeforeServeMakesServeReturnAtOnce) {
   ASSERT_FALSE(served.ok());
   EXPECT_EQ(served.error().kind, platform::ErrorKind::closed);
   EXPECT_TRUE(connectRefused(port));
+}
+
+// A handler runs on a serving thread: its close cannot wait for its own connection, but it still
+// returns with the listener closed and the accept loop gone, and with the listener's error.
+TEST(ServerLifecycle, CloseFromAHandlerReturnsWithTheListenerClosed) {
+  std::optional<platform::Result<void>> closed;
+  bool refusedAfterClose = false;
+  TestServer* running = nullptr;
+  TestServer server([&](Answer&, const Request&) {
+    closed.emplace(running->server().close());
+    refusedAfterClose = connectRefused(running->port());
+  });
+  running = &server;
+  Client client(server.port());
+  client.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+  (void)client.readUntilClose();
+  platform::Result<void> served = server.stop();
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_TRUE(closed->ok()) << closed->error().text;
+  EXPECT_TRUE(refusedAfterClose);
+  ASSERT_FALSE(served.ok());
+  EXPECT_EQ(served.error().kind, platform::ErrorKind::closed);
 }
 
 TEST(ServerLifecycle, ServingThreadIsFreeWhileConnectionsAreServed) {

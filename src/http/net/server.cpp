@@ -68,6 +68,9 @@ struct Server::State {
   asio::error_code acceptQueued();
   // Hands a connection to the next loop in turn.
   void adoptNext(net::Socket socket);
+  // Closes the listener on the accepting thread, the only one that touches it, and returns once
+  // that is done: with the error of closing it, if any.
+  std::optional<platform::Error> closeListener();
   asio::io_context& acceptLoopContext() { return accepting.io; }
   bool onServingThread() {
     bool inside = false;
@@ -157,6 +160,30 @@ void Server::State::adoptNext(net::Socket socket) {
   next = (next + 1) % loops.size();
 }
 
+std::optional<platform::Error> Server::State::closeListener() {
+  std::optional<platform::Error> listenerError;
+  auto close = [&] {
+    asio::error_code error;
+    acceptor->close(error);
+    if (error) {
+      listenerError =
+          platform::Error{"close tcp " + localAddress + ": " + net::socketErrorText(error)};
+    }
+    pause->cancel();
+  };
+  if (acceptLoopContext().get_executor().running_in_this_thread()) {
+    close();
+    return listenerError;
+  }
+  platform::Latch closed(1);
+  asio::post(acceptLoopContext(), [&] {
+    close();
+    closed.count_down();
+  });
+  closed.wait();
+  return listenerError;
+}
+
 Server::Server(Handler handler) : state_(std::make_unique<State>(std::move(handler))) {}
 
 Server::~Server() {
@@ -197,34 +224,21 @@ platform::Result<void> Server::serve(platform::Listener listener) {
 platform::Result<void> Server::close() {
   State& s = *state_;
   s.closing = true;
-  const bool inside = s.onServingThread();
   bool listening = false;
   {
     std::lock_guard lock(s.mutex);
     listening = s.looping;
   }
-  auto failure = std::make_shared<std::optional<platform::Error>>();
-  if (listening) {
-    auto latch = std::make_shared<platform::Latch>(1);
-    asio::post(s.acceptLoopContext(), [&s, latch, failure] {
-      asio::error_code error;
-      s.acceptor->close(error);
-      if (error) {
-        *failure =
-            platform::Error{"close tcp " + s.localAddress + ": " + net::socketErrorText(error)};
-      }
-      s.pause->cancel();
-      latch->count_down();
-    });
-    if (!inside) latch->wait();
-  }
-  if (!inside) {
+  std::optional<platform::Error> failure;
+  if (listening) failure = s.closeListener();
+  // Only the accepting thread would wait for itself; a connection's thread may wait for it.
+  if (!s.acceptLoopContext().get_executor().running_in_this_thread()) {
     std::unique_lock lock(s.mutex);
     s.changed.wait(lock, [&] { return !s.looping; });
   }
   // On the server's own threads, waiting for their own turn would never end.
-  s.connections.closeAll(!inside);
-  if (*failure) return **failure;
+  s.connections.closeAll(!s.onServingThread());
+  if (failure) return *failure;
   return {};
 }
 
