@@ -25,10 +25,10 @@ std::string formBaseURL() {
 
 // The serving task: a failure is shown, then ends the tray loop and with it the program.
 void serve(platform::Listener listener, const std::string& webRoot) {
-  const platform::Result<void> result = server::serveWeb(std::move(listener), webRoot);
-  if (result.ok()) return;
-  shell::messageBox(shell::appTitle, "Server failed:\n" + result.error().text);
-  shell::quitTray();
+  server::serveWeb(std::move(listener), webRoot, [](const platform::Error& error) {
+    shell::messageBox(shell::appTitle, "Server failed:\n" + error.text);
+    shell::quitTray();
+  });
 }
 
 }  // namespace
@@ -61,9 +61,10 @@ int main() {
     return 1;
   }
 
+  // Before the serving task, whose failure quits through the menu's exit callback.
+  shell::configureMenu(baseURL, appURL, server::closeHttpServer);
   std::thread(serve, std::move(listener.value()), webRoot.value()).detach();
   std::thread([appURL] { (void)shell::openBrowser(appURL); }).detach();
-  shell::configureMenu(baseURL, appURL, server::closeHttpServer);
   shell::runTray(shell::onReady, shell::onExit);
   return 0;
 }

@@ -1,34 +1,52 @@
 #include "server/serve_web.h"
 
+#include <atomic>
+#include <memory>
+
 #include "http/router.h"
-#include "platform/result.h"
+#include "http/server.h"
 #include "server/static_files.h"
 #include "server/web_handler.h"
 
 namespace server {
+namespace {
 
-std::atomic<http::Server*> httpServer{nullptr};
+// The server object with everything its handler reaches. The server is the last member, so it goes
+// first, and with it every connection that could still call the handler.
+struct WebServer {
+  explicit WebServer(std::string webRoot)
+      : staticFiles(std::move(webRoot)),
+        server([this](http::Answer& answer, const http::Request& request) {
+          router.serve(answer, request);
+        }) {
+    router.handle("/", [this](http::Answer& answer, const http::Request& request) {
+      webHandler.serve(answer, request);
+    });
+  }
 
-platform::Result<void> serveWeb(platform::Listener listener, const std::string& webRoot) {
-  // Router, files and handler live as long as the server, which lives as long as the process.
-  auto* router = new http::Router;
-  auto* staticFiles = new StaticFiles(webRoot);
-  auto* webHandler = new WebHandler(*staticFiles);
-  router->handle("/", [webHandler](http::Answer& answer, const http::Request& request) {
-    webHandler->serve(answer, request);
-  });
-  auto* server = new http::Server([router](http::Answer& answer, const http::Request& request) {
-    router->serve(answer, request);
-  });
-  httpServer.store(server, std::memory_order_release);
+  StaticFiles staticFiles;
+  WebHandler webHandler{staticFiles};
+  http::Router router;
+  http::Server server;
+};
 
-  platform::Result<void> result = server->serve(std::move(listener));
-  if (!result.ok() && result.error().kind == platform::ErrorKind::closed) return {};
-  return result;
+// Set by the serving task before serving begins and never cleared; a close takes hold of the
+// server through it, so that the serving task cannot let the server go under that close.
+std::atomic<std::weak_ptr<http::Server>> httpServer;
+
+}  // namespace
+
+void serveWeb(platform::Listener listener, const std::string& webRoot,
+              const ServingFailed& failed) {
+  const std::shared_ptr<WebServer> web(new WebServer(webRoot));
+  const std::shared_ptr<http::Server> server(web, &web->server);
+  httpServer.store(server);
+  const platform::Result<void> result = server->serve(std::move(listener));
+  if (!result.ok() && result.error().kind != platform::ErrorKind::closed) failed(result.error());
 }
 
 void closeHttpServer() {
-  if (http::Server* server = httpServer.load(std::memory_order_acquire)) (void)server->close();
+  if (const std::shared_ptr<http::Server> server = httpServer.load().lock()) (void)server->close();
 }
 
 }  // namespace server

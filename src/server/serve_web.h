@@ -1,22 +1,25 @@
 // The serving task: the router, the handler and the server object over the listener start-up bound.
 #pragma once
 
-#include <atomic>
+#include <functional>
 #include <string>
 
-#include "http/server.h"
 #include "platform/result.h"
 #include "platform/socket.h"
 
 namespace server {
 
-// Set once, before serving begins; never cleared. The object lives until the process ends.
-extern std::atomic<http::Server*> httpServer;
+// What the serving task does when serving fails; the server still serves the connections it has
+// meanwhile, and a close reaches it until this returns.
+using ServingFailed = std::function<void(const platform::Error& error)>;
 
-// Serves until the server is closed (success) or fails (its error, for the caller to show).
-platform::Result<void> serveWeb(platform::Listener listener, const std::string& webRoot);
+// Makes the server over `webRoot`, publishes it as the one `httpServer` and serves until it is
+// closed or fails (then `failed` runs). The serving task owns the server: it is let go when this
+// returns, or when a close still running on another task has finished.
+void serveWeb(platform::Listener listener, const std::string& webRoot, const ServingFailed& failed);
 
-// Closes `httpServer` if it has been set; the result carries nothing a caller uses.
+// Closes `httpServer` if it has been published and is still held; the result carries nothing a
+// caller uses.
 void closeHttpServer();
 
 }  // namespace server

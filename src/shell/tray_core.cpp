@@ -74,15 +74,20 @@ std::size_t TrayCore::waiterCount() {
   return waiters_.size();
 }
 
-void TrayCore::setExitCallback(std::function<void()> onExit) { onExit_ = std::move(onExit); }
+void TrayCore::setExitCallback(std::function<void()> onExit) {
+  std::scoped_lock lock(exitMutex_);
+  onExit_ = std::move(onExit);
+}
 
 void TrayCore::runExitOnce() {
+  std::function<void()> onExit;
   {
     std::scoped_lock lock(exitMutex_);
     if (exitState_ != ExitState::notRun) return;
     exitState_ = ExitState::running;
+    onExit = onExit_;
   }
-  if (onExit_) onExit_();
+  if (onExit) onExit();
   {
     std::scoped_lock lock(exitMutex_);
     exitState_ = ExitState::finished;

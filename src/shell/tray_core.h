@@ -70,6 +70,8 @@ class TrayCore {
 
   enum class ExitState { notRun, running, finished };
 
+  // Both the callback and its state under exitMutex_: a serving task that fails in the first
+  // moments may quit while the loop is still handing the callback over.
   std::function<void()> onExit_;
   std::mutex exitMutex_;
   std::condition_variable exitFinished_;

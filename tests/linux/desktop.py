@@ -140,13 +140,15 @@ class Desktop(unittest.TestCase):
         self.addCleanup(watcher.stop)
         return watcher
 
-    def start_program(self, program=None, env=None):
+    def start_program(self, program=None, env=None, wait=True):
+        """The program on the private bus and display; with `wait`, once it serves."""
         environment = {"DISPLAY": self.display, "NO_AT_BRIDGE": "1",
                        "DBUS_SESSION_BUS_ADDRESS": self.address}
         environment.update(env or {})
         program = support.Program(self.sandbox, env=environment, program=program)
         self.addCleanup(program.stop)
-        program.wait_serving()
+        if wait:
+            program.wait_serving()
         self.service = "org.kde.StatusNotifierItem-%d-1" % program.process.pid
         return program
 

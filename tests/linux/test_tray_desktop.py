@@ -138,6 +138,27 @@ class TrayDesktop(Desktop):
         self.assertFalse(support.port_accepts())
         watcher.wait_line("unregistered " + self.service)
 
+    def test_exit_as_soon_as_the_item_is_on_the_bus_ends_the_program(self):
+        # Exit may come before the serving task has made and published its server, while it does,
+        # or just after: each time the program ends, and with nothing to report.
+        for _ in range(10):
+            program = self.start_program(wait=False)
+            wait_for(lambda: self.bus.name_has_owner(self.service) or program.process.poll() is not None,
+                     "the item on the bus")
+            # Not introspected: the program may leave the bus in the middle of that.
+            menu = dbus.Interface(self.bus.get_object(self.service, "/MenuBar", introspect=False),
+                                  MENU_INTERFACE)
+            deadline = time.monotonic() + 30
+            while program.process.poll() is None and time.monotonic() < deadline:
+                try:
+                    menu.Event(12, "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0))
+                except dbus.exceptions.DBusException:
+                    pass  # the menu is not filled yet, or the program has just left the bus
+            status, err = program.finish()
+            self.assertEqual(status, 0, err)
+            self.assertNotIn("Server failed", err)
+            wait_for(lambda: not support.port_accepts(), "the port to close")
+
     def test_item_icons_are_drawn_at_every_size_and_the_windows_ones_are_the_same(self):
         drawn = dict(icon_pngs.png_images(pathlib.Path(tray_icon_file()).read_bytes()))
         self.assertEqual(tuple(drawn), ITEM_SIZES)

@@ -185,6 +185,18 @@ TEST(TrayCore, ExitCallbackRunsOnceAcrossThreads) {
   EXPECT_EQ(runs, 1);
 }
 
+// A serving failure in the first moments quits before the loop has handed its callback over; the
+// two meet on other threads, and the callback runs once at most.
+TEST(TrayCore, ExitCallbackMayBeSetWhileAQuitRunsElsewhere) {
+  TrayCore core;
+  std::atomic<int> runs{0};
+  std::thread quit([&] { core.runExitOnce(); });
+  core.setExitCallback([&] { ++runs; });
+  quit.join();
+  core.runExitOnce();
+  EXPECT_LE(runs, 1);
+}
+
 // An exit callback held inside until released, run by runExitOnce in a task of its own.
 class HeldExit {
  public:
