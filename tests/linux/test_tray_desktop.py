@@ -143,8 +143,8 @@ class TrayDesktop(Desktop):
         # or just after: each time the program ends, and with nothing to report.
         for _ in range(10):
             program = self.start_program(wait=False)
-            wait_for(lambda: self.bus.name_has_owner(self.service) or program.process.poll() is not None,
-                     "the item on the bus")
+            wait_for(lambda: self.bus.name_has_owner(self.service)
+                     or program.process.poll() is not None, "the item on the bus")
             # Not introspected: the program may leave the bus in the middle of that.
             menu = dbus.Interface(self.bus.get_object(self.service, "/MenuBar", introspect=False),
                                   MENU_INTERFACE)
