@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,14 +21,13 @@ TEST(ServerClose, FromAHandlerReportsTheListenersFailureToClose) {
   ASSERT_TRUE(listener.ok());
   const int handle = listener->nativeHandle();
   const std::uint16_t port = listener->port();
-  std::optional<platform::Result<void>> closed;
+  std::promise<platform::Result<void>> inHandler;
   Server* running = nullptr;
-  Server server([&](Answer& answer, const Request& request) {
+  Server server([&](Answer&, const Request& request) {
     if (request.path != "/close") return;
     // Closed behind the server's back, the listener cannot be closed again.
     ::close(handle);
-    closed.emplace(running->close());
-    answer.body = "closed";
+    inHandler.set_value(running->close());
   });
   running = &server;
   std::optional<platform::Result<void>> served;
@@ -38,13 +39,16 @@ TEST(ServerClose, FromAHandlerReportsTheListenersFailureToClose) {
   client.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
   (void)client.read();
   client.send("GET /close HTTP/1.1\r\nHost: a\r\n\r\n");
-  (void)client.readUntilClose();
+  std::future<platform::Result<void>> closed = inHandler.get_future();
+  const bool ready = closed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!ready) (void)server.close();
   serving.join();
 
-  ASSERT_TRUE(closed.has_value());
-  ASSERT_FALSE(closed->ok());
-  EXPECT_EQ(closed->error().text.rfind("close tcp 127.0.0.1:" + std::to_string(port) + ": ", 0), 0u)
-      << closed->error().text;
+  ASSERT_TRUE(ready);
+  const platform::Result<void> result = closed.get();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text.rfind("close tcp 127.0.0.1:" + std::to_string(port) + ": ", 0), 0u)
+      << result.error().text;
   ASSERT_TRUE(served.has_value());
   EXPECT_EQ(served->error().kind, platform::ErrorKind::closed);
 }

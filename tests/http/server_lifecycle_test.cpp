@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <optional>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -50,23 +51,28 @@ TEST(ServerLifecycle, CloseBeforeServeMakesServeReturnAtOnce) {
 }
 
 // A handler runs on a serving thread: its close cannot wait for its own connection, but it still
-// returns with the listener closed and the accept loop gone, and with the listener's error.
+// returns with the listener closed.
 TEST(ServerLifecycle, CloseFromAHandlerReturnsWithTheListenerClosed) {
-  std::optional<platform::Result<void>> closed;
-  bool refusedAfterClose = false;
+  struct Closed {
+    platform::Result<void> result;
+    bool refusedAfter;
+  };
+  std::promise<Closed> inHandler;
   TestServer* running = nullptr;
   TestServer server([&](Answer&, const Request&) {
-    closed.emplace(running->server().close());
-    refusedAfterClose = connectRefused(running->port());
+    platform::Result<void> result = running->server().close();
+    inHandler.set_value({std::move(result), connectRefused(running->port())});
   });
   running = &server;
   Client client(server.port());
   client.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
-  (void)client.readUntilClose();
+  std::future<Closed> closed = inHandler.get_future();
+  ASSERT_EQ(closed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const Closed inside = closed.get();
+  EXPECT_TRUE(inside.result.ok()) << inside.result.error().text;
+  EXPECT_TRUE(inside.refusedAfter);
+  EXPECT_TRUE(client.closedByServer());
   platform::Result<void> served = server.stop();
-  ASSERT_TRUE(closed.has_value());
-  EXPECT_TRUE(closed->ok()) << closed->error().text;
-  EXPECT_TRUE(refusedAfterClose);
   ASSERT_FALSE(served.ok());
   EXPECT_EQ(served.error().kind, platform::ErrorKind::closed);
 }
