@@ -385,8 +385,9 @@ def thread_stats(pid):
     return cpu_ns, switches
 
 
-def wrk_totals(port, path, threads, connections, seconds=SECONDS):
-    """Requests answered, bytes received and the seconds it took."""
+def wrk_totals(port, path, threads, connections, seconds=SECONDS, errors_allowed=False):
+    """Requests answered, bytes received and the seconds it took. With `errors_allowed`, requests
+    that wrk counts as failed (its 2 s timeout, under a tracer) end nothing."""
     out = subprocess.run(client_command(
                              ["wrk", "-t%d" % threads, "-c%d" % connections, "-d%ds" % seconds,
                               "-s", os.path.join(ROOT, "bench/wrk_summary.lua"),
@@ -394,7 +395,7 @@ def wrk_totals(port, path, threads, connections, seconds=SECONDS):
                          capture_output=True, text=True, timeout=seconds + 60).stdout
     line = [l for l in out.splitlines() if l.startswith("RESULT")][-1]
     requests, wire_bytes, micros, errors = map(int, line.split()[1:])
-    if errors:
+    if errors and not errors_allowed:
         raise RuntimeError("wrk saw %d errors on port %d %s" % (errors, port, path))
     return requests, wire_bytes, micros / 1e6
 
@@ -588,7 +589,8 @@ def traced_calls(server, path):
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(1)  # attached to every thread
-        requests = wrk_totals(server.port, path, 4, 64, seconds=2)[0]
+        # A traced server is slow enough for wrk's timeout now and then; only counts are kept.
+        requests = wrk_totals(server.port, path, 4, 64, seconds=2, errors_allowed=True)[0]
     finally:
         tracer.send_signal(signal.SIGINT)
         tracer.wait(timeout=30)
