@@ -92,7 +92,22 @@ void Connection::waitForRequest() {
 // is tried before waiting; a connection alone on its loop waits at once.
 void Connection::readLater() {
   if (turn_.lastServed <= 1) return waitForRequest();
-  asio::post(executor(), [self = shared_from_this()] { self->readDeferred(1); });
+  readInTurn(1);
+}
+
+void Connection::readInTurn(int roundsLeft) {
+  turn_.toRead.push_back({shared_from_this(), roundsLeft});
+  if (turn_.toRead.size() == 1) {
+    asio::post(executor(), [&turn = turn_] { readTurn(turn); });
+  }
+}
+
+void Connection::readTurn(ServingTurn& turn) {
+  turn.reading.swap(turn.toRead);
+  for (const ServingTurn::Later& later : turn.reading) {
+    later.connection->readDeferred(later.roundsLeft);
+  }
+  turn.reading.clear();
 }
 
 void Connection::readDeferred(int roundsLeft) {
@@ -101,8 +116,7 @@ void Connection::readDeferred(int roundsLeft) {
   if (got == Received::some) return serveInTurn();
   if (got == Received::failed) return end();
   if (roundsLeft == 0) return waitForRequest();
-  asio::post(executor(),
-             [self = shared_from_this(), roundsLeft] { self->readDeferred(roundsLeft - 1); });
+  readInTurn(roundsLeft - 1);
 }
 
 // The requests read in one round of the loop are served together after it, so that one look at a

@@ -61,6 +61,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void waitForRequest();
   void readLater();
+  void readInTurn(int roundsLeft);
+  static void readTurn(ServingTurn& turn);
   void readDeferred(int roundsLeft);
   void serveInTurn();
   static void serveTurn(ServingTurn& turn);
