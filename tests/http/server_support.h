@@ -51,6 +51,7 @@ struct Response {
 class Client {
  public:
   explicit Client(std::uint16_t port);
+  std::uint16_t localPort() const { return socket_.local_endpoint().port(); }
   void send(std::string_view bytes);
   // One answer, its body delimited by Content-Length, chunking or the end of the connection
   // (`noBody` for answers to HEAD). Fails the test on a timeout.

@@ -14,11 +14,10 @@ namespace {
 
 constexpr std::size_t largestCopiedBytes = 65536;
 constexpr auto largestCopiedRegion = static_cast<std::int64_t>(largestMeasuredBody);
-// Only regions longer than the scratch buffer and up to this length go from the file. On loopback,
-// under 64 connections, a 64 KiB region read into the scratch buffer and sent behind the head in
-// one write took 19 us of kernel time against sendfile's 24 (194,000 to 201,000 requests/s against
-// 129,000 to 154,000), a 256 KiB one 54 to 57 against 62 to 66, and a 64 MiB file went at 4.6
-// against 3.0 GB/s; only 1 MiB regions were quicker from the file (16,000 against 14,000).
+// Only regions longer than the scratch buffer and up to this length go from the file. On loopback
+// under 64 connections a 64 KiB region went as fast either way (about 200,000 requests/s, 19 us of
+// CPU per request); through the scratch buffer it leaves with the head in one write. A 64 MiB file
+// went at 4.6 GB/s through the scratch buffer against 3.0 from the file.
 constexpr auto smallestSentFromFile = static_cast<std::int64_t>(scratchSize) + 1;
 constexpr std::int64_t largestSentFromFile = 1 << 20;
 #ifdef MSG_MORE

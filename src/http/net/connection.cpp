@@ -64,6 +64,10 @@ void Connection::start() {
     // Reads and writes are tried at once; only a socket that is not ready is waited for.
     asio::error_code ignored;
     self->socket_.non_blocking(true, ignored);
+    // The writer itself holds back with MSG_MORE what should leave with later bytes. Nagle's rule
+    // would also hold an answer's short tail until the client acknowledged the bytes before it,
+    // which a client delays by up to 40 ms (200 ms on Windows).
+    self->socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
     self->waitForRequest();
   });
 }
