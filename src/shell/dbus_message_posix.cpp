@@ -1,6 +1,9 @@
 #include "shell/dbus_message_posix.h"
 
 #include <cerrno>
+#include <string>
+
+#include "shell/tray_core.h"
 
 namespace shell {
 
@@ -31,6 +34,23 @@ int readEachString(sd_bus_message* message, const std::function<void(std::string
     each(text);
   }
   return sd_bus_message_exit_container(message);
+}
+
+std::optional<OwnerChange> readOwnerChange(sd_bus_message* signal) {
+  const char* sender = sd_bus_message_get_sender(signal);
+  const char* name = nullptr;
+  const char* previousOwner = nullptr;
+  const char* owner = nullptr;
+  if (sender == nullptr || std::string_view(sender) != "org.freedesktop.DBus") return std::nullopt;
+  if (sd_bus_message_read(signal, "sss", &name, &previousOwner, &owner) < 0) return std::nullopt;
+  return OwnerChange{name, previousOwner, owner};
+}
+
+void logNameRefusal(sd_bus_message* reply, std::string_view whose) {
+  if (const sd_bus_error* error = sd_bus_message_get_error(reply); error != nullptr) {
+    logTray("cannot take " + std::string(whose) + " name on the session bus (" +
+            (error->message != nullptr ? error->message : error->name) + ")");
+  }
 }
 
 }  // namespace shell

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -71,6 +72,28 @@ class BusReply {
 // Calls `each` for every string of an array of strings ("as"), in order, in time linear in the
 // message; a negative error number when the message holds no such array.
 int readEachString(sd_bus_message* message, const std::function<void(std::string_view)>& each);
+
+// What a NameOwnerChanged signal of the bus itself tells: a name, and its owner before and after
+// (empty for none).
+struct OwnerChange {
+  std::string_view name;
+  std::string_view previousOwner;
+  std::string_view owner;
+};
+
+// The change a signal tells; nothing when it does not come from the bus or does not read as one.
+std::optional<OwnerChange> readOwnerChange(sd_bus_message* signal);
+
+// Tells the diagnostics when the answer to a name request is a refusal; `whose` names what the name
+// is for ("the item's").
+void logNameRefusal(sd_bus_message* reply, std::string_view whose);
+
+// logNameRefusal as the answer handler of sd_bus_request_name_async.
+template <const char* whose>
+int nameRequested(sd_bus_message* reply, void*, sd_bus_error*) {
+  logNameRefusal(reply, whose);
+  return 0;
+}
 
 using Getter = int (*)(sd_bus_message* reply);
 

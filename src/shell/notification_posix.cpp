@@ -22,7 +22,6 @@ namespace {
 constexpr const char* serverName = "org.freedesktop.Notifications";
 constexpr const char* serverPath = "/org/freedesktop/Notifications";
 constexpr const char* serverInterface = "org.freedesktop.Notifications";
-constexpr const char* busName = "org.freedesktop.DBus";
 // The action a click on the notification itself invokes.
 constexpr std::string_view defaultAction = "default";
 // The picture's side that servers draw beside the text; a larger one is scaled down.
@@ -253,18 +252,14 @@ int closed(sd_bus_message* signal, void*, sd_bus_error*) {
 
 // A server that leaves takes the notification with it; one that comes while it is wanted shows it.
 int serverChanged(sd_bus_message* signal, void*, sd_bus_error*) {
-  const char* sender = sd_bus_message_get_sender(signal);
-  const char* name = nullptr;
-  const char* previousOwner = nullptr;
-  const char* owner = nullptr;
-  if (sender == nullptr || std::string_view(sender) != busName) return 0;
-  if (sd_bus_message_read(signal, "sss", &name, &previousOwner, &owner) < 0) return 0;
+  const std::optional<OwnerChange> change = readOwnerChange(signal);
+  if (!change) return 0;
   Notice& shown = notice();
-  if (!shown.server.empty() && shown.server == previousOwner) {
+  if (!shown.server.empty() && shown.server == change->previousOwner) {
     shown.server.clear();
     shown.id = 0;
   }
-  if (std::string_view(owner).empty() || !shown.wanted || shown.asking || shown.id != 0) return 0;
+  if (change->owner.empty() || !shown.wanted || shown.asking || shown.id != 0) return 0;
   showNotification(sd_bus_message_get_bus(signal));
   return 0;
 }

@@ -1,13 +1,14 @@
 #include "shell/program_bus_posix.h"
 
-#include <string>
-
+#include "shell/dbus_message_posix.h"
 #include "shell/icon_presence_posix.h"
 #include "shell/tray.h"
 #include "shell/tray_core.h"
 
 namespace shell {
 namespace {
+
+constexpr char programWhose[] = "the program's";
 
 int show(sd_bus_message* call, void*, sd_bus_error*) {
   showAgain(sd_bus_message_get_bus(call));
@@ -26,14 +27,6 @@ const sd_bus_vtable programVtable[] = {
     SD_BUS_VTABLE_START(0), SD_BUS_METHOD("Show", "", "", show, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Quit", "", "", quit, SD_BUS_VTABLE_UNPRIVILEGED), SD_BUS_VTABLE_END};
 
-int nameTaken(sd_bus_message* reply, void*, sd_bus_error*) {
-  if (const sd_bus_error* error = sd_bus_message_get_error(reply); error != nullptr) {
-    logTray(std::string("cannot take the program's name on the session bus (") +
-            (error->message != nullptr ? error->message : error->name) + ")");
-  }
-  return 0;
-}
-
 }  // namespace
 
 int serveProgramBus(sd_bus* bus) {
@@ -42,7 +35,8 @@ int serveProgramBus(sd_bus* bus) {
       served < 0) {
     return served;
   }
-  return sd_bus_request_name_async(bus, nullptr, programBusName, 0, nameTaken, nullptr);
+  return sd_bus_request_name_async(bus, nullptr, programBusName, 0, nameRequested<programWhose>,
+                                   nullptr);
 }
 
 }  // namespace shell

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,7 @@ constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* watcherPath = "/StatusNotifierWatcher";
 constexpr const char* itemId = "ostrel-gmc";
-constexpr const char* busName = "org.freedesktop.DBus";
+constexpr char itemWhose[] = "the item's";
 constexpr const char* watcherChanges =
     "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
     "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='org.kde."
@@ -244,25 +245,12 @@ void registerItem(sd_bus* bus) {
 // that leaves takes the icon with it. Any client may send the signal to the item directly: only the
 // bus's own is believed.
 int watcherChanged(sd_bus_message* signal, void*, sd_bus_error*) {
-  const char* sender = sd_bus_message_get_sender(signal);
-  const char* name = nullptr;
-  const char* previousOwner = nullptr;
-  const char* owner = nullptr;
-  if (sender == nullptr || std::string_view(sender) != busName) return 0;
-  if (sd_bus_message_read(signal, "sss", &name, &previousOwner, &owner) < 0) return 0;
-  if (std::string_view(name) != watcherName) return 0;
+  const std::optional<OwnerChange> change = readOwnerChange(signal);
+  if (!change || change->name != watcherName) return 0;
   sd_bus* bus = sd_bus_message_get_bus(signal);
   ++registration().round;
   iconLost(bus);
-  if (!std::string_view(owner).empty()) registerItem(bus);
-  return 0;
-}
-
-int nameTaken(sd_bus_message* reply, void*, sd_bus_error*) {
-  if (const sd_bus_error* error = sd_bus_message_get_error(reply); error != nullptr) {
-    logTray(std::string("cannot take the item's name on the session bus (") +
-            (error->message != nullptr ? error->message : error->name) + ")");
-  }
+  if (!change->owner.empty()) registerItem(bus);
   return 0;
 }
 
@@ -281,8 +269,8 @@ int publishItem(sd_bus* bus) {
       watched < 0) {
     return watched;
   }
-  if (const int named =
-          sd_bus_request_name_async(bus, nullptr, itemName().c_str(), 0, nameTaken, nullptr);
+  if (const int named = sd_bus_request_name_async(bus, nullptr, itemName().c_str(), 0,
+                                                  nameRequested<itemWhose>, nullptr);
       named < 0) {
     return named;
   }
