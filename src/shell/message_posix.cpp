@@ -2,15 +2,18 @@
 // through the desktop's opener.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/process_posix.h"
 #include "shell/installed_icons_posix.h"
@@ -34,6 +37,20 @@ bool displayThere() {
   return false;
 }
 
+// Whether GTK finds icons by name in the theme folder `themes`: it looks in the icons folder of
+// each data folder of XDG_DATA_DIRS, by default /usr/local/share and /usr/share.
+bool namedIconsFoundIn(const std::string& themes) {
+  const std::optional<std::string> set = platform::environmentVariable("XDG_DATA_DIRS");
+  const std::string folders = set && !set->empty() ? *set : "/usr/local/share:/usr/share";
+  std::string_view rest = folders;
+  while (!rest.empty()) {
+    const std::string_view folder = rest.substr(0, rest.find(':'));
+    if (!folder.empty() && platform::joinPath(folder, "icons") == themes) return true;
+    rest.remove_prefix(std::min(rest.size(), folder.size() + 1));
+  }
+  return false;
+}
+
 // One dialog program's command: what to start, and what it adds to the environment.
 struct DialogCommand {
   std::vector<std::string> arguments;  // the program's name first
@@ -43,9 +60,11 @@ struct DialogCommand {
 // The dialog programs to try, in order: an information box, the caption as its window title, the
 // text shown as it stands, and one OK button. Each names itself as this program, so that the
 // desktop shows the product's name and icon for the window (its class and desktop entry), and takes
-// the product's picture as its window icon where the package installed one.
+// the product's picture as its window icon where the package installed one. zenity also draws the
+// product's icon in the box in place of its own light bulb, where GTK can find it by name.
 std::vector<DialogCommand> dialogCommands(const std::string& caption, const std::string& text) {
-  const std::string& picture = installedIcons().windowPicture;
+  const InstalledIcons& icons = installedIcons();
+  const std::string& picture = icons.windowPicture;
   const std::string name = programName;
   DialogCommand zenity{{"zenity", "--info", "--title=" + caption, "--text=" + text, "--no-markup",
                         "--no-wrap", "--class=" + name, "--name=" + name},
@@ -57,6 +76,9 @@ std::vector<DialogCommand> dialogCommands(const std::string& caption, const std:
   if (!picture.empty()) {
     zenity.arguments.push_back("--window-icon=" + picture);
     kdialog.arguments.insert(kdialog.arguments.end(), {"--icon", picture});
+  }
+  if (!icons.name.empty() && namedIconsFoundIn(icons.themes)) {
+    zenity.arguments.push_back("--icon-name=" + icons.name);
   }
   return {zenity, kdialog};
 }

@@ -220,18 +220,43 @@ class TrayDesktop(Desktop):
             numbers = numbers[2 + width * height:]
         return pictures
 
+    def window_shows(self, window, picture):
+        """Whether the window's contents hold the (size, size, ARGB bytes) picture unscaled: its
+        opaque pixels, give or take rounding, somewhere in the window."""
+        ppm = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"],
+                             env=self.environment, check=True, stdout=subprocess.PIPE,
+                             timeout=30).stdout
+        magic, width, height, _, pixels = ppm.split(maxsplit=4)
+        width, height, side = int(width), int(height), picture[0]
+        opaque = [(at // 4 % side, at // 4 // side, picture[2][at + 1:at + 4])
+                  for at in range(0, len(picture[2]), 4) if picture[2][at] == 255]
+
+        def near(x, y, colour):
+            at = (y * width + x) * 3
+            return max(abs(a - b) for a, b in zip(pixels[at:at + 3], colour)) <= 2
+
+        first_x, first_y, first_colour = opaque[0]
+        for y in range(height - side + 1):
+            for x in range(width - side + 1):
+                if near(x + first_x, y + first_y, first_colour) and all(
+                        near(x + dx, y + dy, colour) for dx, dy, colour in opaque):
+                    return True
+        return False
+
     def test_dialogs_show_the_programs_name_and_icon(self):
         # zenity, then kdialog where zenity cannot open the display (a stand-in that says so).
         picture = next(p for p in icon_pictures() if p[0] == 48)
         prefix = self.install_copy()
         program_file = str(prefix / "lib" / "ostrel-gmc" / "ostrel-gmc")
+        # GTK finds the theme by name, as it does for a package installed in /usr.
+        data_folders = {"XDG_DATA_DIRS": "%s:/usr/share" % (prefix / "share")}
         for dialog, window_class in (("zenity", '"ostrel-gmc", "ostrel-gmc"'),
                                      ("kdialog", '"ostrel-gmc", "kdialog"')):
             with self.subTest(dialog):
                 if dialog == "kdialog":
                     write_program(self.sandbox, "zenity",
                                   'echo "cannot open display" >&2\nexit 1\n')
-                program = self.start_program(program=[program_file])
+                program = self.start_program(program=[program_file], env=data_folders)
                 try:
                     self.await_full_menu()
                     window = self.click_until(10, self.dialogs, "the About dialog")[0]
@@ -240,6 +265,9 @@ class TrayDesktop(Desktop):
                     self.assertTrue(any(same_picture(icon, picture)
                                         for icon in self.window_icon(window)),
                                     "the window's icon is not the program's")
+                    if dialog == "zenity":
+                        self.assertTrue(self.window_shows(window, picture),
+                                        "the box does not show the program's icon")
                 finally:
                     self.assertEqual(program.stop()[0], 0)
                 wait_for(lambda: not self.dialogs(), "the About dialog to close with the program")
