@@ -98,6 +98,18 @@ bool isCleanPosixPath(std::string_view path) {
   }
 }
 
+std::vector<std::string> listEntries(std::string_view list, char separator) {
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = list.find(separator, start);
+    const std::string_view entry = list.substr(start, end - start);
+    if (!entry.empty()) entries.emplace_back(entry);
+    if (end == std::string_view::npos) return entries;
+    start = end + 1;
+  }
+}
+
 std::string extendedLengthPath(std::string_view fullPath) {
   const std::string_view separators = "\\/";
   // No UTF-8 text has fewer bytes than UTF-16 units, so most paths are told apart by their size.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -25,6 +26,9 @@ inline constexpr PathStyle nativePathStyle = PathStyle::posix;
 std::string cleanPath(std::string_view path, PathStyle style = nativePathStyle);
 // True when cleanPath would give a POSIX path back as it is.
 bool isCleanPosixPath(std::string_view path);
+
+// The entries of a list such as PATH or XDG_DATA_DIRS, in order, the empty ones left out.
+std::vector<std::string> listEntries(std::string_view list, char separator);
 
 // One separator between the parts (none after a Windows drive colon "C:"; when the first part ends
 // in a separator, the second part's leading separators go instead), then cleanPath. An empty part

@@ -12,21 +12,9 @@
 namespace platform {
 namespace {
 
-std::vector<std::string> splitAt(std::string_view text, char separator) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find(separator, start);
-    const std::string_view piece = text.substr(start, end - start);
-    if (!piece.empty()) pieces.emplace_back(piece);
-    if (end == std::string_view::npos) return pieces;
-    start = end + 1;
-  }
-}
-
 std::vector<std::string> programExtensions(const std::optional<std::string>& pathExt) {
   if (!pathExt || pathExt->empty()) return {".com", ".exe", ".bat", ".cmd"};
-  std::vector<std::string> extensions = splitAt(asciiLowerCase(*pathExt), ';');
+  std::vector<std::string> extensions = listEntries(asciiLowerCase(*pathExt), ';');
   for (std::string& extension : extensions) {
     if (extension.front() != '.') extension.insert(extension.begin(), '.');
   }
@@ -67,7 +55,7 @@ Result<std::string> findWindowsProgram(std::string_view name, const ProgramSearc
           ? firstWithExtension(joinPath(search.currentDirectory, name, PathStyle::windows),
                                extensions, search)
           : std::nullopt;
-  for (const std::string& directory : splitAt(search.path.value_or(""), ';')) {
+  for (const std::string& directory : listEntries(search.path.value_or(""), ';')) {
     auto found =
         firstWithExtension(joinPath(directory, name, PathStyle::windows), extensions, search);
     if (!found) continue;

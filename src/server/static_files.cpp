@@ -124,10 +124,10 @@ void StaticFiles::serve(http::Answer& answer, const http::Request& request) cons
   // Before any lookup, so the page need not exist.
   if (path.ends_with("/index.html")) return sendRedirect(answer, request, "./");
   std::string cleanedPath;
-  const std::string_view cleaned =
-      platform::isCleanPosixPath(path)
-          ? path
-          : std::string_view(cleanedPath = platform::cleanPath(path, platform::PathStyle::posix));
+  std::string_view cleaned = path;
+  if (!platform::isCleanPosixPath(path)) {
+    cleaned = cleanedPath = platform::cleanPath(path, platform::PathStyle::posix);
+  }
   const std::optional<std::string> mapped = mapIntoRoot(root_, cleaned);
   if (!mapped) return sendError(answer, internalErrorAnswer);
   auto opened = openEntry(*mapped, request.receivedAt);

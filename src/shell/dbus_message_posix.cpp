@@ -46,10 +46,14 @@ std::optional<OwnerChange> readOwnerChange(sd_bus_message* signal) {
   return OwnerChange{name, previousOwner, owner};
 }
 
+std::string busErrorText(const sd_bus_error* error) {
+  return error->message != nullptr ? error->message : error->name;
+}
+
 void logNameRefusal(sd_bus_message* reply, std::string_view whose) {
   if (const sd_bus_error* error = sd_bus_message_get_error(reply); error != nullptr) {
     logTray("cannot take " + std::string(whose) + " name on the session bus (" +
-            (error->message != nullptr ? error->message : error->name) + ")");
+            busErrorText(error) + ")");
   }
 }
 

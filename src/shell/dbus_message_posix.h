@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace shell {
@@ -72,6 +73,9 @@ class BusReply {
 // Calls `each` for every string of an array of strings ("as"), in order, in time linear in the
 // message; a negative error number when the message holds no such array.
 int readEachString(sd_bus_message* message, const std::function<void(std::string_view)>& each);
+
+// The error's message, or its name where it has none.
+std::string busErrorText(const sd_bus_error* error);
 
 // What a NameOwnerChanged signal of the bus itself tells: a name, and its owner before and after
 // (empty for none).

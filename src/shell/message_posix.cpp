@@ -2,13 +2,11 @@
 // through the desktop's opener.
 #include <signal.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,11 +40,8 @@ bool displayThere() {
 bool namedIconsFoundIn(const std::string& themes) {
   const std::optional<std::string> set = platform::environmentVariable("XDG_DATA_DIRS");
   const std::string folders = set && !set->empty() ? *set : "/usr/local/share:/usr/share";
-  std::string_view rest = folders;
-  while (!rest.empty()) {
-    const std::string_view folder = rest.substr(0, rest.find(':'));
-    if (!folder.empty() && platform::joinPath(folder, "icons") == themes) return true;
-    rest.remove_prefix(std::min(rest.size(), folder.size() + 1));
+  for (const std::string& folder : platform::listEntries(folders, ':')) {
+    if (platform::joinPath(folder, "icons") == themes) return true;
   }
   return false;
 }

@@ -131,15 +131,11 @@ void appendHints(BusWriter& writer, const Content& shown, bool resident) {
 
 int ignoreAnswer(sd_bus_message*, void*, sd_bus_error*) { return 0; }
 
-std::string errorText(const sd_bus_error* error) {
-  return error->message != nullptr ? error->message : error->name;
-}
-
 int notified(sd_bus_message* reply, void*, sd_bus_error*) {
   Notice& shown = notice();
   shown.asking = false;
   if (const sd_bus_error* error = sd_bus_message_get_error(reply); error != nullptr) {
-    logTray("the notification server did not take the notification (" + errorText(error) + ")");
+    logTray("the notification server did not take the notification (" + busErrorText(error) + ")");
     return 0;
   }
   std::uint32_t id = 0;
@@ -185,7 +181,7 @@ void notify(sd_bus* bus, const std::vector<std::string>& capabilities) {
 int capabilitiesRead(sd_bus_message* reply, void*, sd_bus_error*) {
   if (const sd_bus_error* error = sd_bus_message_get_error(reply); error != nullptr) {
     notice().asking = false;
-    logTray("no notification server either (" + errorText(error) +
+    logTray("no notification server either (" + busErrorText(error) +
             "); nothing shows that the program runs");
     return 0;
   }

@@ -212,8 +212,7 @@ void checkListed(sd_bus* bus) {
 int registered(sd_bus_message* reply, void* data, sd_bus_error*) {
   if (!currentRound(data)) return 0;
   if (const sd_bus_error* error = sd_bus_message_get_error(reply); error != nullptr) {
-    logTray(std::string("no StatusNotifierWatcher took the icon (") +
-            (error->message != nullptr ? error->message : error->name) +
+    logTray("no StatusNotifierWatcher took the icon (" + busErrorText(error) +
             "); it shows when a panel starts one");
     return 0;
   }

@@ -72,6 +72,7 @@ struct Server::State {
   // that is done: with the error of closing it, if any.
   std::optional<platform::Error> closeListener();
   asio::io_context& acceptLoopContext() { return accepting.io; }
+  bool onAcceptingThread() { return accepting.io.get_executor().running_in_this_thread(); }
   bool onServingThread() {
     bool inside = false;
     forEachLoop(
@@ -171,7 +172,7 @@ std::optional<platform::Error> Server::State::closeListener() {
     }
     pause->cancel();
   };
-  if (acceptLoopContext().get_executor().running_in_this_thread()) {
+  if (onAcceptingThread()) {
     close();
     return listenerError;
   }
@@ -232,7 +233,7 @@ platform::Result<void> Server::close() {
   std::optional<platform::Error> failure;
   if (listening) failure = s.closeListener();
   // Only the accepting thread would wait for itself; a connection's thread may wait for it.
-  if (!s.acceptLoopContext().get_executor().running_in_this_thread()) {
+  if (!s.onAcceptingThread()) {
     std::unique_lock lock(s.mutex);
     s.changed.wait(lock, [&] { return !s.looping; });
   }
